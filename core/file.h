@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace kolvane {
+
+// A file opened by path for one read or one write, closed when it goes out of scope. Only a
+// regular file (or a link to one) opens: a directory, FIFO, socket or device is refused without
+// blocking. Every failure leaves its reason, as the system words it, in Error().
+class File
+{
+public:
+    File() = default;
+    File(const File &) = delete;
+    File &operator=(const File &) = delete;
+    File(File &&other) noexcept;
+    File &operator=(File &&other) noexcept;
+    ~File();
+
+    [[nodiscard]] static File OpenForReading(const std::filesystem::path &path);
+    // Opens for writing at the start without truncating; a missing file is created.
+    [[nodiscard]] static File OpenForWriting(const std::filesystem::path &path);
+
+    [[nodiscard]] bool IsOpen() const { return fd_ >= 0; }
+    [[nodiscard]] const std::string &Error() const { return error_; }
+
+    // The length in bytes, taken without reading.
+    [[nodiscard]] std::optional<std::uint64_t> Length();
+    // Fills `into` from the start of the file; false unless every byte arrived.
+    [[nodiscard]] bool ReadAtStart(std::span<std::uint8_t> into);
+    // Writes `bytes` over the start of the file; false unless every byte went out.
+    [[nodiscard]] bool WriteAtStart(std::span<const std::uint8_t> bytes);
+    // Closes the file; false when the system reports an error on closing.
+    [[nodiscard]] bool Close();
+
+private:
+    static File Open(const std::filesystem::path &path, int flags);
+    bool Fail();
+
+    int fd_ = -1;
+    std::string error_;
+};
+
+} // namespace kolvane

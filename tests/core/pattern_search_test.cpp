@@ -1,0 +1,96 @@
+#include "pattern_search.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace kolvane {
+namespace {
+
+std::vector<std::uint8_t> ImageWith(std::size_t size,
+                                    std::initializer_list<std::pair<std::size_t, Pattern>> at)
+{
+    std::vector<std::uint8_t> image(size, 0xEE);
+    for (const auto &[offset, pattern] : at)
+        std::copy(pattern.begin(), pattern.end(), image.begin() + static_cast<long>(offset));
+    return image;
+}
+
+constexpr Pattern kPattern{0x01, 0x02, 0x03, 0x04};
+
+struct ScanCase
+{
+    const char *name;
+    std::vector<std::uint8_t> image;
+    std::int32_t start;
+    Pattern pattern;
+    std::optional<std::int32_t> expected;
+};
+
+void PrintTo(const ScanCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class Scan : public ::testing::TestWithParam<ScanCase>
+{};
+
+TEST_P(Scan, FindsTheLowestMatchWhollyInsideTheImage)
+{
+    const ScanCase &c = GetParam();
+    EXPECT_EQ(ScanPattern(c.image, c.start, c.pattern), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Scan,
+    ::testing::Values(
+        ScanCase{"atZero", ImageWith(1000, {{0, kPattern}}), 0, kPattern, 0},
+        ScanCase{"at159", ImageWith(1000, {{159, kPattern}}), 0, kPattern, 159},
+        ScanCase{"at165", ImageWith(1000, {{165, kPattern}}), 0, kPattern, 165},
+        ScanCase{"fromFiveFindsFive", ImageWith(1000, {{5, kPattern}, {300, kPattern}}), 5,
+                 kPattern, 5},
+        ScanCase{"fromSixSkipsToThreeHundred", ImageWith(1000, {{5, kPattern}, {300, kPattern}}),
+                 6, kPattern, 300},
+        ScanCase{"overlapFirst", std::vector<std::uint8_t>(5, 0), 0, Pattern{}, 0},
+        ScanCase{"overlapSecond", std::vector<std::uint8_t>(5, 0), 1, Pattern{}, 1},
+        ScanCase{"overlapNone", std::vector<std::uint8_t>(5, 0), 2, Pattern{}, std::nullopt},
+        ScanCase{"partialAtEnd", {0xEE, 0x01, 0x02, 0x03}, 0, Pattern{1, 2, 3, 0}, std::nullopt},
+        ScanCase{"exactlyAtEnd", {0xEE, 0x01, 0x02, 0x03, 0x04}, 0, kPattern, 1},
+        ScanCase{"noBytes", {}, 0, Pattern{}, std::nullopt},
+        ScanCase{"threeBytes", {0, 0, 0}, 0, Pattern{}, std::nullopt},
+        ScanCase{"startNMinus4", std::vector<std::uint8_t>(10, 0), 6, Pattern{}, 6},
+        ScanCase{"startNMinus3", std::vector<std::uint8_t>(10, 0), 7, Pattern{}, std::nullopt},
+        ScanCase{"startFarBeyond", std::vector<std::uint8_t>(10, 0), 1'000'000, Pattern{},
+                 std::nullopt},
+        ScanCase{"firstByteAbove3F", ImageWith(400, {{200, Pattern{0x80, 0xFF, 0x00, 0x3F}}}), 0,
+                 Pattern{0x80, 0xFF, 0x00, 0x3F}, 200},
+        ScanCase{"firstByteOnlyIsNoMatch", ImageWith(50, {{10, Pattern{1, 2, 3, 9}}}), 0,
+                 kPattern, std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Scan, AgreesWithAPlainSearchOnNoisyImages)
+{
+    std::uint32_t seed = 12345;
+    for (int round = 0; round < 200; ++round) {
+        std::vector<std::uint8_t> image(static_cast<std::size_t>(round * 7 % 300));
+        for (auto &b : image) {
+            seed = seed * 1664525u + 1013904223u;
+            b = static_cast<std::uint8_t>((seed >> 24) & 3);
+        }
+        const Pattern pattern{1, 2, 1, static_cast<std::uint8_t>(round & 3)};
+        const auto start = static_cast<std::int32_t>(round % 11);
+        std::optional<std::int32_t> plain;
+        for (std::int64_t p = start; p + 4 <= static_cast<std::int64_t>(image.size()); ++p) {
+            const auto i = static_cast<std::size_t>(p);
+            if (image[i] == pattern[0] && image[i + 1] == pattern[1] && image[i + 2] == pattern[2]
+                && image[i + 3] == pattern[3]) {
+                plain = static_cast<std::int32_t>(p);
+                break;
+            }
+        }
+        EXPECT_EQ(ScanPattern(image, start, pattern), plain) << "round " << round;
+    }
+}
+
+} // namespace
+} // namespace kolvane

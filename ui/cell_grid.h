@@ -1,0 +1,94 @@
+#pragma once
+
+#include "constants.h"
+
+#include <QFont>
+#include <QHash>
+#include <QRect>
+#include <QStaticText>
+#include <QString>
+#include <QWidget>
+
+#include <vector>
+
+namespace kolvane {
+
+class CellGrid;
+
+// One cell of a grid: a caption on a fill, with a text colour and a free text tag, like a label
+// of its own. The grid that owns it paints it and reports its clicks, so restyling a whole page
+// costs one repaint, not one per cell and property.
+class ColorCell
+{
+public:
+    [[nodiscard]] const QString &Caption() const { return caption_; }
+    void SetCaption(const QString &caption);
+    [[nodiscard]] Colour BackColor() const { return back_; }
+    void SetBackColor(Colour colour);
+    [[nodiscard]] Colour ForeColor() const { return fore_; }
+    void SetForeColor(Colour colour);
+    [[nodiscard]] const QString &Tag() const { return tag_; }
+    void SetTag(const QString &tag) { tag_ = tag; }
+    [[nodiscard]] QRect Geometry() const { return geometry_; }
+    [[nodiscard]] bool IsVisible() const { return visible_; }
+
+private:
+    friend class CellGrid;
+
+    CellGrid *grid_ = nullptr;
+    QRect geometry_;
+    bool visible_ = true;
+    QString caption_;
+    Colour back_ = COLOUR_BLACK;
+    Colour fore_ = COLOUR_WHITE;
+    QString tag_;
+};
+
+// The container of a control array of cells. Built with one cell, index 0; Load() adds each
+// further cell as a copy of cell 0. A press and release on one cell is a Click; a double-click
+// delivers its Click first (from the first press) and then one DblClick, never a second Click.
+// A disabled grid takes no mouse input, so its cells react to nothing.
+class CellGrid : public QWidget
+{
+    Q_OBJECT
+
+public:
+    CellGrid(QWidget *parent, const QRect &firstCell, const QFont &cellFont);
+
+    [[nodiscard]] int Count() const { return static_cast<int>(cells_.size()); }
+    [[nodiscard]] ColorCell &Cell(int index) { return cells_.at(static_cast<std::size_t>(index)); }
+    [[nodiscard]] const ColorCell &Cell(int index) const
+    {
+        return cells_.at(static_cast<std::size_t>(index));
+    }
+    // Creates the next cell, index Count(), as a copy of cell 0 at `topLeft`, and shows it.
+    ColorCell &Load(QPoint topLeft);
+    // The cell under `point`, or -1.
+    [[nodiscard]] int CellAt(QPoint point) const;
+
+    void SetBackColor(Colour colour);
+
+signals:
+    void Click(int index);
+    void DblClick(int index);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    friend class ColorCell;
+    void CellChanged(const ColorCell &cell);
+    const QStaticText &StaticCaption(const QString &caption);
+
+    std::vector<ColorCell> cells_;
+    QFont cellFont_;
+    Colour back_ = COLOUR_BLACK;
+    QHash<QString, QStaticText> captions_;
+    int pressedCell_ = -1;
+    bool repaintPending_ = false;
+};
+
+} // namespace kolvane

@@ -1,0 +1,353 @@
+#include "frm_main.h"
+
+#include "find/frm_find.h"
+#include "hex.h"
+#include "menu.h"
+#include "palette/frm_pal.h"
+#include "picture_box.h"
+#include "qt_convert.h"
+#include "scroll_bar.h"
+#include "selection.h"
+#include "user_dialogs.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QIcon>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QPushButton>
+
+namespace kolvane {
+
+namespace {
+
+constexpr int CLIENT_WIDTH = 609;
+constexpr int CLIENT_HEIGHT = 355;
+constexpr int CELL_SIZE = 32;
+
+QFont CourierBold(qreal points)
+{
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setPointSizeF(points);
+    font.setBold(true);
+    return font;
+}
+
+QLabel *MakeLabel(QWidget *parent, const QString &text, const QRect &geometry, const QFont &font)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setGeometry(geometry);
+    label->setFocusPolicy(Qt::NoFocus);
+    return label;
+}
+
+} // namespace
+
+frmMain::frmMain(UserDialogs &dialogs, const QString &programDir, QWidget *parent)
+    : QMainWindow(parent)
+    , dialogs_(dialogs)
+{
+    BuildControls();
+    BuildMenus();
+    Form_Load(programDir);
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::BuildControls()
+{
+    setWindowTitle(QStringLiteral("Kolvane"));
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/kolvane/pencil-16.xpm"), QSize(16, 16));
+    icon.addFile(QStringLiteral(":/kolvane/pencil-32.xpm"), QSize(32, 32));
+    setWindowIcon(icon);
+
+    auto *client = new QWidget(this);
+    client->setFixedSize(CLIENT_WIDTH, CLIENT_HEIGHT);
+    setCentralWidget(client);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    const QFont labelFont = CourierBold(9);
+
+    ui.picOffset = new PictureBox(client);
+    ui.picOffset->setGeometry(8, 8, 65, 320);
+    ui.picOffset->setFont(labelFont);
+    ui.picOffset->SetBackColor(COLOUR_BLACK);
+    ui.picOffset->SetForeColor(COLOUR_WHITE);
+    ui.picOffset->setFocusPolicy(Qt::TabFocus);
+
+    // Built with the top row; the load handler adds the other nine.
+    ui.picData = new CellGrid(client, QRect(0, 0, CELL_SIZE, CELL_SIZE), CourierBold(8.25));
+    ui.picData->setGeometry(72, 8, 512, 320);
+    ui.picData->setFocusPolicy(Qt::TabFocus);
+    for (int x = CELL_SIZE; x < CELLS_PER_ROW * CELL_SIZE; x += CELL_SIZE)
+        ui.picData->Load(QPoint(x, 0));
+    ui.picData->setEnabled(false);
+    connect(ui.picData, &CellGrid::Click, this, &frmMain::lblColor_Click);
+    connect(ui.picData, &CellGrid::DblClick, this, &frmMain::lblColor_DblClick);
+
+    ui.vsFile = new VScrollBar(client);
+    ui.vsFile->setGeometry(584, 8, 17, 321);
+    ui.vsFile->setRange(0, 0);
+    ui.vsFile->setSingleStep(1);
+    ui.vsFile->setPageStep(10);
+    ui.vsFile->setEnabled(false);
+    connect(ui.vsFile, &VScrollBar::Change, this, &frmMain::vsFile_Change);
+    connect(ui.vsFile, &VScrollBar::Scroll, this, &frmMain::vsFile_Scroll);
+
+    ui.Label1[0] = MakeLabel(client, QStringLiteral("Offset:"), {8, 336, 49, 16}, labelFont);
+    ui.lblOffset = MakeLabel(client, QStringLiteral("0x00000000"), {64, 336, 70, 16}, labelFont);
+    ui.Label1[1] = MakeLabel(client, QStringLiteral("Color:"), {152, 336, 42, 16}, labelFont);
+
+    ui.picHex = new PictureBox(client, true);
+    ui.picHex->setGeometry(200, 336, 16, 16);
+    ui.picHex->SetBackColor(ToColour(palette().color(QPalette::Window)));
+    ui.picHex->setFocusPolicy(Qt::TabFocus);
+
+    ui.lblHex = MakeLabel(client, QStringLiteral("0x00"), {224, 336, 28, 16}, labelFont);
+
+    ui.cmdSave = new QPushButton(QStringLiteral("&Save"), client);
+    ui.cmdSave->setGeometry(272, 336, 41, 17);
+    ui.cmdSave->setEnabled(false);
+    ui.cmdSave->setAutoDefault(false);
+    connect(ui.cmdSave, &QPushButton::clicked, this, &frmMain::cmdSave_Click);
+
+    ui.Label1[2] = MakeLabel(client, QStringLiteral("Double-click a color to edit"),
+                             {408, 336, 196, 16}, labelFont);
+
+    setTabOrder(ui.picOffset, ui.picData);
+    setTabOrder(ui.picData, ui.vsFile);
+    setTabOrder(ui.vsFile, ui.picHex);
+    setTabOrder(ui.picHex, ui.cmdSave);
+}
+
+void frmMain::BuildMenus()
+{
+    ui.mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
+    ui.mnuFileOpen = ui.mnuFile->addAction(QStringLiteral("&Open..."));
+    ui.mnuFileSave = ui.mnuFile->addAction(QStringLiteral("&Save..."));
+    ui.mnuFileSave->setEnabled(false);
+    ui.mnuFileSep1 = ui.mnuFile->addSeparator();
+    ui.mnuFileQuit = ui.mnuFile->addAction(QStringLiteral("&Quit"));
+
+    ui.mnuEdit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    ui.mnuEditGoto = ui.mnuEdit->addAction(QStringLiteral("&Goto"));
+    ui.mnuEditGoto->setShortcut(QKeySequence(Qt::Key_F5));
+    ui.mnuEditFind = ui.mnuEdit->addAction(QStringLiteral("&Find"));
+    ui.mnuEditFind->setShortcut(QKeySequence(Qt::Key_F3));
+    SetMenuEnabled(*ui.mnuEdit, false);
+
+    // A menu-bar entry with no items: choosing it runs About at once.
+    ui.mnuAbout = menuBar()->addAction(QStringLiteral("&About"));
+
+    connect(ui.mnuFileOpen, &QAction::triggered, this, &frmMain::mnuFileOpen_Click);
+    connect(ui.mnuFileSave, &QAction::triggered, this, &frmMain::mnuFileSave_Click);
+    connect(ui.mnuFileQuit, &QAction::triggered, this, &frmMain::mnuFileQuit_Click);
+    connect(ui.mnuEditGoto, &QAction::triggered, this, &frmMain::mnuEditGoto_Click);
+    connect(ui.mnuEditFind, &QAction::triggered, this, &frmMain::mnuEditFind_Click);
+    connect(ui.mnuAbout, &QAction::triggered, this, &frmMain::mnuAbout_Click);
+}
+
+void frmMain::Form_Load(const QString &programDir)
+{
+    global_.LoadPalette(ToPath(QDir(programDir).filePath(QStringLiteral("nes.pal"))));
+
+    // Cells 16 to 159, row by row, as copies of cell 0.
+    for (int y = CELL_SIZE; y < ROWS_PER_PAGE * CELL_SIZE; y += CELL_SIZE) {
+        for (int x = 0; x < CELLS_PER_ROW * CELL_SIZE; x += CELL_SIZE)
+            ui.picData->Load(QPoint(x, y));
+    }
+}
+
+void frmMain::EnableFileControls(bool enabled)
+{
+    ui.picData->setEnabled(enabled);
+    ui.cmdSave->setEnabled(enabled);
+    ui.mnuFileSave->setEnabled(enabled);
+    SetMenuEnabled(*ui.mnuEdit, enabled);
+    ui.vsFile->setEnabled(enabled);
+}
+
+// --- WindowPort ---------------------------------------------------------------------------------
+
+void frmMain::MsgBox(const std::string &text, const std::string &title, MsgIcon icon)
+{
+    // Boxes of the load handler come up before the window is shown, so they have no owner.
+    dialogs_.MsgBox(isVisible() ? this : nullptr, ToQString(text), ToQString(title), icon);
+}
+
+int frmMain::ScrollValue() const
+{
+    return ui.vsFile->value();
+}
+
+void frmMain::SetScrollMax(int maximum)
+{
+    ui.vsFile->setMaximum(maximum);
+}
+
+void frmMain::SetScrollValue(int value)
+{
+    ui.vsFile->setValue(value);
+}
+
+void frmMain::ApplyPageView(const PageView &view)
+{
+    static const QString placeholder = QStringLiteral("X");
+    CellGrid &grid = *ui.picData;
+    for (int k = 0; k < BYTES_PER_PAGE; ++k) {
+        ColorCell &cell = grid.Cell(k);
+        cell.SetForeColor(COLOUR_WHITE);
+        cell.SetBackColor(COLOUR_BLACK);
+        cell.SetCaption(placeholder);
+    }
+
+    ui.picOffset->Cls();
+    for (const OffsetLine &line : view.lines) {
+        ui.picOffset->SetCurrentY(line.y);
+        ui.picOffset->Print(QString::fromLatin1(line.text.data(),
+                                                static_cast<qsizetype>(line.text.size())));
+    }
+
+    for (int k = 0; k < BYTES_PER_PAGE; ++k) {
+        const CellState &state = view.cells[k];
+        if (state.kind == CellKind::PlaceholderPastEnd)
+            break; // this cell and all after it keep the reset look and their old tags
+        ColorCell &cell = grid.Cell(k);
+        cell.SetForeColor(state.text);
+        cell.SetBackColor(state.fill);
+        cell.SetCaption(QString::fromLatin1(state.caption.data(),
+                                            static_cast<qsizetype>(state.caption.size())));
+        cell.SetTag(QString::fromLatin1(state.tag.data(), static_cast<qsizetype>(state.tag.size())));
+    }
+    viewStart_ = view.start;
+}
+
+void frmMain::SetOffsetCaption(const std::string &caption)
+{
+    ui.lblOffset->setText(ToQString(caption));
+}
+
+void frmMain::SetColourDisplay(Colour swatch, const std::string &valueCaption)
+{
+    ui.picHex->SetBackColor(swatch);
+    ui.lblHex->setText(ToQString(valueCaption));
+}
+
+// --- Handlers -----------------------------------------------------------------------------------
+
+void frmMain::mnuFileOpen_Click()
+{
+    const std::optional<QString> path = dialogs_.GetOpenFileName(this, dlgMain);
+    if (!path)
+        return;
+    if (!global_.OpenRom(ToPath(*path)))
+        return;
+    ui.lblOffset->setText(QStringLiteral("0x00000000"));
+    EnableFileControls(true);
+}
+
+void frmMain::mnuFileSave_Click()
+{
+    global_.SaveRom(global_.RomPath());
+}
+
+void frmMain::cmdSave_Click()
+{
+    mnuFileSave_Click();
+}
+
+void frmMain::mnuFileQuit_Click()
+{
+    close();
+}
+
+void frmMain::mnuEditGoto_Click()
+{
+    const QString answer = dialogs_.InputBox(this, QStringLiteral("Enter an offset in hex:"),
+                                             QStringLiteral("Goto"));
+    if (answer.isEmpty())
+        return;
+    const std::optional<std::int32_t> offset = ParseTypedOffset(answer.toStdString(), global_.N());
+    if (!offset) {
+        dialogs_.MsgBox(this, QStringLiteral("Invalid address!"), QStringLiteral("Error"),
+                        MsgIcon::Error);
+        return;
+    }
+    ui.vsFile->setValue(*offset / BYTES_PER_PAGE);
+    global_.ShowPage(*offset);
+}
+
+void frmMain::mnuEditFind_Click()
+{
+    if (!frmFind_)
+        frmFind_ = std::make_unique<frmFind>(*this, dialogs_);
+    dialogs_.ShowModal(*frmFind_);
+}
+
+void frmMain::mnuAbout_Click()
+{
+    dialogs_.MsgBox(this,
+                    QStringLiteral("Kolvane v1.0\r\n"
+                                   "An editor for the colour bytes of NES cartridge images"),
+                    QStringLiteral("About..."), MsgIcon::Information);
+}
+
+void frmMain::vsFile_Change()
+{
+    global_.ShowPage(ui.vsFile->value() * BYTES_PER_PAGE);
+}
+
+void frmMain::vsFile_Scroll()
+{
+    vsFile_Change();
+}
+
+std::optional<std::int32_t> frmMain::OffsetOfCell(int index) const
+{
+    const std::int64_t position = std::int64_t{viewStart_} + index;
+    if (!global_.HasImage() || position >= global_.N())
+        return std::nullopt;
+    return static_cast<std::int32_t>(position);
+}
+
+void frmMain::lblColor_Click(int index)
+{
+    const ColorCell &cell = lblColor(index);
+    const std::int64_t position = std::int64_t{viewStart_} + index;
+    // A cell past the end carries the tag of whatever page it last showed a byte for; it shows
+    // its own position instead, an offset at or past the end that names no byte.
+    if (OffsetOfCell(index))
+        ui.lblOffset->setText(QStringLiteral("0x") + QString::fromStdString(PadHex(
+                                                         cell.Tag().toStdString(), 8)));
+    else
+        ui.lblOffset->setText(ToQString(OffsetCaption(position)));
+    const ColourDisplay display = ColourDisplayFor(cell.Caption().toStdString(), cell.BackColor());
+    SetColourDisplay(display.swatch, display.value);
+}
+
+void frmMain::lblColor_DblClick(int index)
+{
+    if (!frmPal_)
+        frmPal_ = std::make_unique<frmPal>(*this, dialogs_);
+    frmPal_->Open(index);
+}
+
+void frmMain::closeEvent(QCloseEvent *event)
+{
+    Form_Unload();
+    event->accept();
+}
+
+void frmMain::Form_Unload()
+{
+    // Nothing is asked and nothing saved; hidden dialogs end with the program.
+    QCoreApplication::quit();
+}
+
+} // namespace kolvane

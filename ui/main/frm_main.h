@@ -1,0 +1,116 @@
+#pragma once
+
+#include "cell_grid.h"
+#include "mod_global.h"
+#include "window_port.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+
+namespace kolvane {
+
+class PictureBox;
+class UserDialogs;
+class VScrollBar;
+class frmFind;
+class frmPal;
+
+// The main window: the page grid, the offset column, the page scroll bar, the selection display
+// and the menus. It owns the program's data (modGlobal) and is the window that data reaches.
+class frmMain : public QMainWindow, public WindowPort
+{
+    Q_OBJECT
+
+public:
+    // Reads the palette beside the program, in `programDir`, and builds the grid.
+    frmMain(UserDialogs &dialogs, const QString &programDir, QWidget *parent = nullptr);
+    ~frmMain() override;
+
+    [[nodiscard]] modGlobal &Global() { return global_; }
+    [[nodiscard]] ColorCell &lblColor(int index) { return ui.picData->Cell(index); }
+    // The image offset cell `index` stands for on the page now shown, or nothing past the end.
+    [[nodiscard]] std::optional<std::int32_t> OffsetOfCell(int index) const;
+
+    // The controls, by the names the rest of the program and its tests know them by.
+    struct Controls
+    {
+        PictureBox *picOffset = nullptr;
+        CellGrid *picData = nullptr;
+        VScrollBar *vsFile = nullptr;
+        std::array<QLabel *, 3> Label1{};
+        QLabel *lblOffset = nullptr;
+        PictureBox *picHex = nullptr;
+        QLabel *lblHex = nullptr;
+        QPushButton *cmdSave = nullptr;
+        QMenu *mnuFile = nullptr;
+        QAction *mnuFileOpen = nullptr;
+        QAction *mnuFileSave = nullptr;
+        QAction *mnuFileSep1 = nullptr;
+        QAction *mnuFileQuit = nullptr;
+        QMenu *mnuEdit = nullptr;
+        QAction *mnuEditGoto = nullptr;
+        QAction *mnuEditFind = nullptr;
+        QAction *mnuAbout = nullptr;
+    };
+    Controls ui;
+
+    // The file-open dialog's fixed list of file types, the first in force.
+    const QStringList dlgMain{QStringLiteral("Nes roms (*.nes)"),
+                              QStringLiteral("All files (*.*)")};
+
+    // Enables the five controls that need an image, in this order: the grid, the Save button,
+    // File > Save, the Edit menu and the scroll bar.
+    void EnableFileControls(bool enabled);
+
+    // The dialogs, once first used; nullptr before.
+    [[nodiscard]] frmPal *PaletteDialog() const { return frmPal_.get(); }
+    [[nodiscard]] frmFind *FindDialog() const { return frmFind_.get(); }
+
+    // WindowPort
+    void MsgBox(const std::string &text, const std::string &title, MsgIcon icon) override;
+    [[nodiscard]] int ScrollValue() const override;
+    void SetScrollMax(int maximum) override;
+    void SetScrollValue(int value) override;
+    void ApplyPageView(const PageView &view) override;
+    void SetOffsetCaption(const std::string &caption) override;
+    void SetColourDisplay(Colour swatch, const std::string &valueCaption) override;
+
+public slots:
+    void mnuFileOpen_Click();
+    void mnuFileSave_Click();
+    void cmdSave_Click();
+    void mnuFileQuit_Click();
+    void mnuEditGoto_Click();
+    void mnuEditFind_Click();
+    void mnuAbout_Click();
+    void vsFile_Change();
+    void vsFile_Scroll();
+    void lblColor_Click(int index);
+    void lblColor_DblClick(int index);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void BuildControls();
+    void BuildMenus();
+    void Form_Load(const QString &programDir);
+    void Form_Unload();
+
+    UserDialogs &dialogs_;
+    modGlobal global_{*this};
+    // Where the page on screen starts; a cell at or past the image's end stands for no byte.
+    std::int32_t viewStart_ = 0;
+    std::unique_ptr<frmPal> frmPal_;
+    std::unique_ptr<frmFind> frmFind_;
+};
+
+} // namespace kolvane

@@ -1,0 +1,148 @@
+#include "frm_pal.h"
+
+#include "hex.h"
+#include "main/frm_main.h"
+#include "page_view.h"
+#include "picture_box.h"
+#include "qt_convert.h"
+#include "scroll_bar.h"
+#include "selection.h"
+#include "user_dialogs.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace kolvane {
+
+namespace {
+
+constexpr int SWATCH_SIZE = 16;
+constexpr int SWATCH_LEFT = 80;
+constexpr int SWATCH_TOP = 8;
+// Four rows of swatches reach down to y = 72, so the buttons stand below them.
+constexpr int BUTTON_TOP = 80;
+constexpr int CLIENT_WIDTH = 345;
+constexpr int CLIENT_HEIGHT = 105;
+
+} // namespace
+
+frmPal::frmPal(frmMain &owner, UserDialogs &dialogs)
+    : QDialog(&owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                          | Qt::MSWindowsFixedSizeDialogHint)
+    , owner_(owner)
+    , dialogs_(dialogs)
+{
+    BuildControls();
+    Form_Load();
+}
+
+void frmPal::BuildControls()
+{
+    setWindowTitle(QStringLiteral("Kolvane"));
+    setFixedSize(CLIENT_WIDTH, CLIENT_HEIGHT);
+    setModal(true);
+
+    QFont captionFont(QStringLiteral("Courier New"));
+    captionFont.setStyleHint(QFont::TypeWriter);
+    captionFont.setPointSizeF(8.25);
+    captionFont.setBold(true);
+
+    ui.picColor = new PictureBox(this, true);
+    ui.picColor->setGeometry(8, 8, 64, 64);
+    ui.picColor->setFocusPolicy(Qt::TabFocus);
+    ui.lblHx = new QLabel(QStringLiteral("00"), ui.picColor);
+    ui.lblHx->setFont(captionFont);
+    ui.lblHx->move(45, 0); // 670 twips from the preview's inner left edge
+    ui.lblHx->adjustSize();
+    SetCaptionColour(COLOUR_WHITE);
+
+    // Row 0 is built here; the load handler adds rows 1 to 3 as copies of swatch 0.
+    for (int i = 0; i < 16; ++i) {
+        auto *swatch = new PictureBox(this, true);
+        swatch->setGeometry(SWATCH_LEFT + SWATCH_SIZE * i, SWATCH_TOP, SWATCH_SIZE, SWATCH_SIZE);
+        swatch->setFocusPolicy(Qt::NoFocus);
+        ui.picNesColor[static_cast<std::size_t>(i)] = swatch;
+    }
+
+    ui.cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    ui.cmdCancel->setGeometry(232, BUTTON_TOP, 49, 17);
+    ui.cmdOk = new QPushButton(QStringLiteral("&Ok"), this);
+    ui.cmdOk->setGeometry(288, BUTTON_TOP, 49, 17);
+    ui.cmdOk->setDefault(true);
+    connect(ui.cmdOk, &QPushButton::clicked, this, &frmPal::cmdOk_Click);
+    connect(ui.cmdCancel, &QPushButton::clicked, this, &frmPal::cmdCancel_Click);
+
+    setTabOrder(ui.picColor, ui.cmdOk);
+    setTabOrder(ui.cmdOk, ui.cmdCancel);
+}
+
+void frmPal::Form_Load()
+{
+    const PictureBox &first = *ui.picNesColor[0];
+    std::size_t i = 16;
+    for (int row = 1; row < 4; ++row) {
+        for (int x = SWATCH_LEFT; x < SWATCH_LEFT + 16 * SWATCH_SIZE; x += SWATCH_SIZE) {
+            auto *swatch = new PictureBox(this, true);
+            swatch->resize(first.size());
+            swatch->setFocusPolicy(first.focusPolicy());
+            swatch->move(x, SWATCH_TOP + SWATCH_SIZE * row);
+            swatch->show();
+            ui.picNesColor[i++] = swatch;
+        }
+    }
+    const PaletteTable &palette = owner_.Global().PaletteColors();
+    for (std::size_t k = 0; k < ui.picNesColor.size(); ++k) {
+        ui.picNesColor[k]->SetBackColor(palette[k]);
+        connect(ui.picNesColor[k], &PictureBox::Click, this,
+                [this, k] { picNesColor_Click(static_cast<int>(k)); });
+    }
+}
+
+void frmPal::SetCaptionColour(std::uint32_t colour)
+{
+    QPalette colours = ui.lblHx->palette();
+    colours.setColor(QPalette::WindowText, ToQColor(colour));
+    ui.lblHx->setPalette(colours);
+}
+
+void frmPal::Open(int index)
+{
+    const ColorCell &cell = owner_.lblColor(index);
+    ui.lblHx->setText(cell.Caption());
+    ui.lblHx->adjustSize();
+    ui.picColor->SetBackColor(cell.BackColor());
+    cellOffset_ = owner_.OffsetOfCell(index);
+    dialogs_.ShowModal(*this);
+}
+
+void frmPal::picNesColor_Click(int index)
+{
+    SetCaptionColour(CaptionColourFor(index));
+    ui.lblHx->setText(QString::fromStdString(PadHex(Hex(static_cast<unsigned>(index)), 2)));
+    ui.lblHx->adjustSize();
+    ui.picColor->SetBackColor(owner_.Global().PaletteColors()[static_cast<std::size_t>(index)]);
+}
+
+void frmPal::cmdOk_Click()
+{
+    const std::int64_t offset = OffsetFromCaption(owner_.ui.lblOffset->text().toStdString());
+    const std::optional<std::uint64_t> value = ParseHexBelow(ui.lblHx->text().toStdString(), 0x100);
+    // Only the double-clicked cell's own byte is ever written, and only with a byte value: a
+    // cell past the end, or an "X" caption that no swatch replaced, writes nothing.
+    if (value && cellOffset_ && *cellOffset_ == offset)
+        owner_.Global().WriteByte(offset, static_cast<std::uint8_t>(*value));
+    owner_.Global().ShowPage(owner_.ui.vsFile->value() * BYTES_PER_PAGE);
+    hide();
+}
+
+void frmPal::cmdCancel_Click()
+{
+    hide();
+}
+
+void frmPal::reject()
+{
+    cmdCancel_Click();
+}
+
+} // namespace kolvane

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QDialog>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+
+namespace kolvane {
+
+class PictureBox;
+class UserDialogs;
+class frmMain;
+
+// The colour picker: the 64 palette colours as swatches and a preview of the value OK writes into
+// the image at the double-clicked cell. Created once, then only hidden.
+class frmPal : public QDialog
+{
+    Q_OBJECT
+
+public:
+    frmPal(frmMain &owner, UserDialogs &dialogs);
+
+    // Puts cell `index` of the main window into the preview and shows the dialog modally.
+    void Open(int index);
+
+    struct Controls
+    {
+        PictureBox *picColor = nullptr;
+        QLabel *lblHx = nullptr;
+        std::array<PictureBox *, 64> picNesColor{};
+        QPushButton *cmdCancel = nullptr;
+        QPushButton *cmdOk = nullptr;
+    };
+    Controls ui;
+
+public slots:
+    void picNesColor_Click(int index);
+    void cmdOk_Click();
+    void cmdCancel_Click();
+
+protected:
+    // Escape and the window frame's close act as Cancel.
+    void reject() override;
+
+private:
+    void BuildControls();
+    void Form_Load();
+    void SetCaptionColour(std::uint32_t colour);
+
+    frmMain &owner_;
+    UserDialogs &dialogs_;
+    // The image offset of the cell the dialog was opened on; nothing for a cell past the end.
+    std::optional<std::int32_t> cellOffset_;
+};
+
+} // namespace kolvane

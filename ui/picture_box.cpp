@@ -1,0 +1,64 @@
+#include "picture_box.h"
+
+#include "qt_convert.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace kolvane {
+
+PictureBox::PictureBox(QWidget *parent, bool border)
+    : QWidget(parent)
+    , border_(border)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void PictureBox::SetBackColor(Colour colour)
+{
+    if (back_ == colour)
+        return;
+    back_ = colour;
+    update();
+}
+
+void PictureBox::Cls()
+{
+    lines_.clear();
+    currentY_ = 0;
+    update();
+}
+
+void PictureBox::Print(const QString &text)
+{
+    lines_.push_back({currentY_, text});
+    currentY_ += QFontMetrics(font()).height();
+    update();
+}
+
+void PictureBox::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), ToQColor(back_));
+    if (border_) {
+        painter.setPen(palette().color(QPalette::Dark));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+    if (lines_.empty())
+        return;
+    painter.setPen(ToQColor(fore_));
+    painter.setFont(font());
+    const QFontMetrics metrics(font());
+    const int left = border_ ? 1 : 0;
+    for (const Line &line : lines_)
+        painter.drawText(left, line.y + metrics.ascent(), line.text);
+}
+
+void PictureBox::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit Click();
+}
+
+} // namespace kolvane

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "constants.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <vector>
+
+namespace kolvane {
+
+// A box with a fill colour, an optional thin border, and lines of text printed at a vertical
+// position in pixels, which stay until the box is cleared.
+class PictureBox : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit PictureBox(QWidget *parent, bool border = false);
+
+    [[nodiscard]] Colour BackColor() const { return back_; }
+    void SetBackColor(Colour colour);
+    [[nodiscard]] Colour ForeColor() const { return fore_; }
+    void SetForeColor(Colour colour) { fore_ = colour; }
+
+    // Paints the box in its fill colour and moves the drawing position to the top left.
+    void Cls();
+    void SetCurrentY(int y) { currentY_ = y; }
+    // Prints `text` at the drawing position, from the left edge, and moves down one line.
+    void Print(const QString &text);
+
+    struct Line
+    {
+        int y = 0;
+        QString text;
+    };
+    [[nodiscard]] const std::vector<Line> &Lines() const { return lines_; }
+
+signals:
+    void Click();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    bool border_ = false;
+    Colour back_ = COLOUR_BLACK;
+    Colour fore_ = COLOUR_WHITE;
+    int currentY_ = 0;
+    std::vector<Line> lines_;
+};
+
+} // namespace kolvane
