@@ -226,6 +226,7 @@ void frmMain::ApplyPageView(const PageView &view)
         cell.SetTag(QString::fromLatin1(state.tag.data(), static_cast<qsizetype>(state.tag.size())));
     }
     viewStart_ = view.start;
+    emit PageShown(view.start);
 }
 
 void frmMain::SetOffsetCaption(const std::string &caption)

@@ -96,6 +96,10 @@ public slots:
     void lblColor_Click(int index);
     void lblColor_DblClick(int index);
 
+signals:
+    // A page view was put on the grid, starting at `start`.
+    void PageShown(std::int32_t start);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 

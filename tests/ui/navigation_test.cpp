@@ -1,0 +1,171 @@
+#include "main_window_fixture.h"
+
+#include <QSignalSpy>
+
+namespace kolvane::testing {
+namespace {
+
+class Navigation : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        bytes.assign(1000, 0x01);
+        bytes[0x1A5] = 0x0F;
+        bytes[0x1A6] = 0x80;
+        OpenNew("a.nes", bytes);
+    }
+    std::vector<std::uint8_t> bytes;
+};
+
+TEST_F(Navigation, ScrollValueShowsItsPage)
+{
+    ui().vsFile->setValue(3);
+    EXPECT_EQ(FirstLine(), "000001E0");
+    EXPECT_EQ(Cell(0).Tag(), "1E0");
+
+    ui().vsFile->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(FirstLine(), "00000280");
+    ui().vsFile->triggerAction(QAbstractSlider::SliderPageStepAdd); // ten pages, held at the end
+    EXPECT_EQ(ui().vsFile->value(), 6);
+    EXPECT_EQ(FirstLine(), "000003C0");
+}
+
+TEST_F(Navigation, DraggingTheThumbFollowsPageByPage)
+{
+    QSignalSpy pages(window.get(), &frmMain::PageShown);
+    ui().vsFile->setSliderDown(true);
+    ui().vsFile->setValue(2);
+    ui().vsFile->setValue(4);
+    EXPECT_EQ(FirstLine(), "00000280");
+    ui().vsFile->setSliderDown(false); // released on page 4
+    EXPECT_EQ(FirstLine(), "00000280");
+    ASSERT_GE(pages.count(), 2);
+    EXPECT_EQ(pages.at(0).at(0).toInt(), 320);
+    EXPECT_EQ(pages.at(1).at(0).toInt(), 640);
+}
+
+TEST_F(Navigation, SettingTheSameValueDrawsNothing)
+{
+    ui().vsFile->setValue(2);
+    QSignalSpy pages(window.get(), &frmMain::PageShown);
+    ui().vsFile->setValue(2);
+    EXPECT_EQ(pages.count(), 0);
+}
+
+struct GotoCase
+{
+    const char *answer;
+    int scrollValue;
+    const char *firstLine;
+};
+
+TEST_F(Navigation, GotoLandsExactlyOnTheOffset)
+{
+    for (const GotoCase c : {GotoCase{"1A0", 2, "000001A0"}, GotoCase{"&H1A0", 2, "000001A0"},
+                             GotoCase{"0x1A0", 2, "000001A0"}, GotoCase{"1a0", 2, "000001A0"},
+                             GotoCase{" 1A0 ", 2, "000001A0"}, GotoCase{"0", 0, "00000000"},
+                             GotoCase{"3E7", 6, "000003E7"}}) {
+        dialogs.answers.push_back(c.answer);
+        ui().mnuEditGoto->trigger();
+        EXPECT_EQ(ui().vsFile->value(), c.scrollValue) << c.answer;
+        EXPECT_EQ(FirstLine(), c.firstLine) << c.answer;
+    }
+    // The last byte: cell 0 shows it and everything after is past the end.
+    EXPECT_EQ(Cell(0).Caption(), "01");
+    EXPECT_EQ(Cell(1).Caption(), "X");
+    EXPECT_TRUE(dialogs.boxes.empty());
+    ASSERT_FALSE(dialogs.inputs.empty());
+    EXPECT_EQ(dialogs.inputs[0].prompt, "Enter an offset in hex:");
+    EXPECT_EQ(dialogs.inputs[0].title, "Goto");
+}
+
+TEST_F(Navigation, RefusedGotoSaysInvalidAddressAndChangesNothing)
+{
+    ui().vsFile->setValue(1);
+    ClickCell(4);
+    const QString offset = ui().lblOffset->text();
+    QSignalSpy pages(window.get(), &frmMain::PageShown);
+    for (const char *answer : {"3E8", "FFFFFFFF", "0000000000000000000000000000000000003E8",
+                               "&h10", "0X10", "G1", "-1", "1.5", "1 0"}) {
+        dialogs.boxes.clear();
+        dialogs.answers.push_back(answer);
+        ui().mnuEditGoto->trigger();
+        ASSERT_EQ(dialogs.boxes.size(), 1u) << answer;
+        EXPECT_EQ(dialogs.boxes[0].text, "Invalid address!");
+        EXPECT_EQ(dialogs.boxes[0].title, "Error");
+        EXPECT_EQ(dialogs.boxes[0].icon, MsgIcon::Error);
+    }
+    dialogs.boxes.clear();
+    ui().mnuEditGoto->trigger(); // Cancel: the empty answer
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(pages.count(), 0);
+    EXPECT_EQ(ui().vsFile->value(), 1);
+    EXPECT_EQ(ui().lblOffset->text(), offset);
+}
+
+TEST_F(Navigation, GotoOnTheCurrentPageDrawsOnlyItsOwnView)
+{
+    ui().vsFile->setValue(2);
+    ClickCell(0);
+    QSignalSpy pages(window.get(), &frmMain::PageShown);
+    dialogs.answers.push_back("1DF");
+    ui().mnuEditGoto->trigger();
+    ASSERT_EQ(pages.count(), 1);
+    EXPECT_EQ(pages.at(0).at(0).toInt(), 0x1DF);
+    EXPECT_EQ(ui().lblOffset->text(), "0x00000140"); // Goto leaves the selection alone
+}
+
+TEST_F(Navigation, GotoOnAnEmptyImageRefusesEveryOffset)
+{
+    OpenNew("empty.nes", {});
+    dialogs.answers.push_back("0");
+    ui().mnuEditGoto->trigger();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "Invalid address!");
+}
+
+TEST_F(Navigation, ClickFillsTheSelectionDisplay)
+{
+    ClickCell(0);
+    EXPECT_EQ(ui().lblOffset->text(), "0x00000000");
+    EXPECT_EQ(ui().lblHex->text(), "0x01");
+
+    ui().vsFile->setValue(2); // page 320: offset 1A5 is cell 101
+    ClickCell(0x1A5 - 320);
+    EXPECT_EQ(ui().lblOffset->text(), "0x000001A5");
+    EXPECT_EQ(ui().picHex->BackColor(), TestPaletteColour(0x0F));
+    EXPECT_EQ(ui().lblHex->text(), "0x0F");
+
+    ClickCell(0x1A6 - 320); // byte 80
+    EXPECT_EQ(ui().lblOffset->text(), "0x000001A6");
+    EXPECT_EQ(ui().picHex->BackColor(), COLOUR_BLACK);
+    EXPECT_EQ(ui().lblHex->text(), "N/A");
+}
+
+TEST_F(Navigation, CellPastTheEndNeverShowsAStaleTag)
+{
+    // Page 6 of 1,000 bytes starts at 960; cell 100 stands for 1060, past the end, while it
+    // still carries the tag of the byte it showed on page 0.
+    ui().vsFile->setValue(6);
+    ASSERT_EQ(Cell(100).Tag(), "64");
+    ClickCell(100);
+    EXPECT_EQ(ui().lblOffset->text(), "0x00000424");
+    EXPECT_EQ(ui().lblHex->text(), "N/A");
+    EXPECT_EQ(ui().picHex->BackColor(), COLOUR_BLACK);
+}
+
+TEST_F(Navigation, DoubleClickDeliversOneClickFirst)
+{
+    QSignalSpy clicks(ui().picData, &CellGrid::Click);
+    QSignalSpy doubles(ui().picData, &CellGrid::DblClick);
+    dialogs.modal.push_back([](QDialog &dialog) { dialog.hide(); });
+    DoubleClickCell(7);
+    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_EQ(doubles.count(), 1);
+    EXPECT_EQ(ui().lblOffset->text(), "0x00000007");
+}
+
+} // namespace
+} // namespace kolvane::testing
