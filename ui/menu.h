@@ -9,6 +9,7 @@ namespace kolvane {
 // while the menu itself can be opened.
 inline void SetMenuEnabled(QMenu &menu, bool enabled)
 {
+    menu.setEnabled(enabled);
     menu.menuAction()->setEnabled(enabled);
     for (QAction *action : menu.actions())
         action->setEnabled(enabled);

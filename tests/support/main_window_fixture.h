@@ -69,10 +69,18 @@ protected:
     {
         return QPoint(32 * (k % 16) + 16, 32 * (k / 16) + 16);
     }
-    void ClickCell(int k) { QTest::mouseClick(ui().picData, Qt::LeftButton, {}, CellCentre(k)); }
+    // Clicks go in through the window, as the windowing system delivers them, so that Qt makes
+    // the press, release and double-click events a real mouse gives.
+    void ClickCell(int k) { ClickAt(*ui().picData, CellCentre(k)); }
     void DoubleClickCell(int k)
     {
-        QTest::mouseDClick(ui().picData, Qt::LeftButton, {}, CellCentre(k));
+        QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {},
+                           ui().picData->mapTo(window.get(), CellCentre(k)));
+    }
+    static void ClickAt(QWidget &widget, QPoint point)
+    {
+        QWidget *top = widget.window();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, widget.mapTo(top, point));
     }
 
     [[nodiscard]] frmMain::Controls &ui() const { return window->ui; }

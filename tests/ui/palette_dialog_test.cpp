@@ -56,7 +56,7 @@ TEST_F(PaletteDialog, SwatchesAreAllVisibleApartAndClickable)
             EXPECT_FALSE(swatch->geometry().intersects(pal.ui.cmdOk->geometry())) << i;
             EXPECT_FALSE(swatch->geometry().intersects(pal.ui.cmdCancel->geometry())) << i;
             // A click at its centre reaches this swatch and no other.
-            QTest::mouseClick(&pal, Qt::LeftButton, {}, swatch->geometry().center());
+            ClickAt(*swatch, swatch->rect().center());
             EXPECT_EQ(pal.ui.lblHx->text(), QString::asprintf("%02X", i));
         }
         pal.ui.cmdCancel->click();
