@@ -49,7 +49,8 @@ File File::Open(const std::filesystem::path &path, int flags)
         file.Fail();
         return file;
     }
-    struct stat info {};
+    struct stat info
+    {};
     if (::fstat(fd, &info) != 0) {
         file.Fail();
         ::close(fd);
@@ -79,7 +80,8 @@ File File::OpenForWriting(const std::filesystem::path &path)
 
 std::optional<std::uint64_t> File::Length()
 {
-    struct stat info {};
+    struct stat info
+    {};
     if (::fstat(fd_, &info) != 0) {
         Fail();
         return std::nullopt;
@@ -91,8 +93,8 @@ bool File::ReadAtStart(std::span<std::uint8_t> into)
 {
     std::size_t done = 0;
     while (done < into.size()) {
-        const ssize_t got = ::pread(fd_, into.data() + done, into.size() - done,
-                                    static_cast<off_t>(done));
+        const ssize_t got
+            = ::pread(fd_, into.data() + done, into.size() - done, static_cast<off_t>(done));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -111,8 +113,8 @@ bool File::WriteAtStart(std::span<const std::uint8_t> bytes)
 {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t put = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
-                                     static_cast<off_t>(done));
+        const ssize_t put
+            = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
         if (put < 0) {
             if (errno == EINTR)
                 continue;

@@ -28,8 +28,8 @@ void modGlobal::LoadPalette(const std::filesystem::path &path)
     {
         File file = File::OpenForReading(path);
         if (!file.IsOpen()) {
-            window_.MsgBox("The pallette file " + QuotedPath(path) + " can\u00B4t be read: "
-                               + file.Error(),
+            window_.MsgBox("The pallette file " + QuotedPath(path)
+                               + " can\u00B4t be read: " + file.Error(),
                            messages::ERROR_TITLE, MsgIcon::Error);
             return;
         }
@@ -39,8 +39,8 @@ void modGlobal::LoadPalette(const std::filesystem::path &path)
             return;
         }
         if (!file.ReadAtStart(staging)) {
-            window_.MsgBox("The pallette file " + QuotedPath(path) + " can\u00B4t be read: "
-                               + file.Error(),
+            window_.MsgBox("The pallette file " + QuotedPath(path)
+                               + " can\u00B4t be read: " + file.Error(),
                            messages::ERROR_TITLE, MsgIcon::Error);
             return;
         }

@@ -17,8 +17,8 @@ class WindowPort;
 
 namespace messages {
 inline constexpr char PALETTE_SIZE[] = "The pallette file must be 192 bytes";
-inline constexpr char TOO_LARGE[] =
-    "The file is too large, the program can\u00B4t read it due to scrollbar limits.";
+inline constexpr char TOO_LARGE[]
+    = "The file is too large, the program can\u00B4t read it due to scrollbar limits.";
 inline constexpr char TOO_LARGE_TITLE[] = "File too large";
 inline constexpr char NOT_FOUND[] = "String not found.";
 inline constexpr char NOT_FOUND_TITLE[] = "Find...";
@@ -31,7 +31,9 @@ inline constexpr char ERROR_TITLE[] = "Error";
 class modGlobal
 {
 public:
-    explicit modGlobal(WindowPort &window) : window_(window) {}
+    explicit modGlobal(WindowPort &window)
+        : window_(window)
+    {}
 
     // Fills the palette table from a 192-byte file of red, green, blue records. A path that names
     // no regular file is ignored; a file of another length is refused with a message. The table

@@ -8,8 +8,7 @@
 
 namespace kolvane {
 
-void QtUserDialogs::MsgBox(QWidget *parent, const QString &text, const QString &title,
-                           MsgIcon icon)
+void QtUserDialogs::MsgBox(QWidget *parent, const QString &text, const QString &title, MsgIcon icon)
 {
     QMessageBox box(icon == MsgIcon::Error ? QMessageBox::Critical : QMessageBox::Information,
                     title, text, QMessageBox::Ok, parent);

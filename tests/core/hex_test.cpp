@@ -99,17 +99,15 @@ TEST_P(SearchByte, ReadsHexUpToFF)
 
 INSTANTIATE_TEST_SUITE_P(
     FindBoxes, SearchByte,
-    ::testing::Values(ByteCase{"twoDigits", "0F", 0x0F}, ByteCase{"leadingZero", "00A", 0x0A},
-                      ByteCase{"oneDigit", "1", 0x01}, ByteCase{"lowerCase", "3f", 0x3F},
-                      ByteCase{"largest", "FF", 0xFF}, ByteCase{"manyZeros", "0000FF", 0xFF},
-                      ByteCase{"empty", "", std::nullopt}, ByteCase{"above", "100", std::nullopt},
-                      ByteCase{"wordSized", "FFFF", std::nullopt},
-                      ByteCase{"notHex", "G1", std::nullopt},
-                      ByteCase{"negative", "-1", std::nullopt},
-                      ByteCase{"prefixed", "&H1F", std::nullopt},
-                      ByteCase{"blankInside", "1 F", std::nullopt},
-                      ByteCase{"blanksAround", " 1F ", 0x1F},
-                      ByteCase{"tenThousandDigits", std::string(10'000, '1'), std::nullopt}),
+    ::testing::Values(
+        ByteCase{"twoDigits", "0F", 0x0F}, ByteCase{"leadingZero", "00A", 0x0A},
+        ByteCase{"oneDigit", "1", 0x01}, ByteCase{"lowerCase", "3f", 0x3F},
+        ByteCase{"largest", "FF", 0xFF}, ByteCase{"manyZeros", "0000FF", 0xFF},
+        ByteCase{"empty", "", std::nullopt}, ByteCase{"above", "100", std::nullopt},
+        ByteCase{"wordSized", "FFFF", std::nullopt}, ByteCase{"notHex", "G1", std::nullopt},
+        ByteCase{"negative", "-1", std::nullopt}, ByteCase{"prefixed", "&H1F", std::nullopt},
+        ByteCase{"blankInside", "1 F", std::nullopt}, ByteCase{"blanksAround", " 1F ", 0x1F},
+        ByteCase{"tenThousandDigits", std::string(10'000, '1'), std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

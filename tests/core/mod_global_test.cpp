@@ -199,8 +199,8 @@ protected:
     // In the child: the save fails, says so naming the file, and leaves the image as it was.
     int SaveMustFail(const std::filesystem::path &path)
     {
-        const auto before = std::vector<std::uint8_t>(global.RomData().begin(),
-                                                      global.RomData().end());
+        const auto before
+            = std::vector<std::uint8_t>(global.RomData().begin(), global.RomData().end());
         window.messages.clear();
         if (global.SaveRom(path))
             return 1;
@@ -282,8 +282,8 @@ TEST_F(FindTest, MatchMovesScrollThenPageThenSelectionDisplay)
     bytes[165] = 0x21, bytes[166] = 0x22, bytes[167] = 0x23, bytes[168] = 0x24;
     Load(bytes);
     global.FindPattern(0, 0x21, 0x22, 0x23, 0x24);
-    const std::vector<std::string> expected{"value 1", "page 160", "page 165",
-                                            "offset 0x000000A5", "colour 0x21"};
+    const std::vector<std::string> expected{"value 1", "page 160", "page 165", "offset 0x000000A5",
+                                            "colour 0x21"};
     EXPECT_EQ(window.events, expected);
     EXPECT_EQ(window.shown.back().cells[0].offset, 165);
     EXPECT_EQ(window.swatch, global.PaletteColors()[0x21]);

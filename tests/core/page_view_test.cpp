@@ -109,8 +109,8 @@ TEST(PageView, LargestStartDoesNotOverflow)
     const PageView last = ComputePageView(std::span<const std::uint8_t>(bytes), {}, MAX_ROM_SIZE);
     EXPECT_EQ(last.lines[9].text, "004FFFF0");
     EXPECT_EQ(last.cells[0].kind, CellKind::PlaceholderPastEnd);
-    const PageView lastByte =
-        ComputePageView(std::span<const std::uint8_t>(bytes), {}, MAX_ROM_SIZE - 1);
+    const PageView lastByte
+        = ComputePageView(std::span<const std::uint8_t>(bytes), {}, MAX_ROM_SIZE - 1);
     EXPECT_EQ(lastByte.cells[0].offset, MAX_ROM_SIZE - 1);
     EXPECT_EQ(lastByte.cells[1].kind, CellKind::PlaceholderPastEnd);
 }

@@ -70,7 +70,7 @@ TEST_F(LoadPaletteTest, RecordsAreRedGreenBlueWithRedInTheLowByte)
     EXPECT_EQ(table[0], 0x0000FFu);
     EXPECT_EQ(table[1], 0xFF0000u);
     EXPECT_EQ(table[2], 0x00FF00u);
-    EXPECT_EQ(table[3], 0x0C0B0Au); // bytes 9, 10, 11 hold 0A 0B 0C
+    EXPECT_EQ(table[3], 0x0C0B0Au);  // bytes 9, 10, 11 hold 0A 0B 0C
     EXPECT_EQ(table[63], 0xC0BFBEu); // bytes 189 to 191 hold BE BF C0
 }
 
@@ -107,8 +107,12 @@ TEST(DefaultPalette, IsAValidNtscPalette)
         for (int shift : {0, 8, 16})
             EXPECT_GE((table[static_cast<std::size_t>(white)] >> shift) & 0xFF, 0xF0u);
     }
-    const auto red = [&](int i) { return table[static_cast<std::size_t>(i)] & 0xFF; };
-    const auto blue = [&](int i) { return (table[static_cast<std::size_t>(i)] >> 16) & 0xFF; };
+    const auto red = [&](int i) {
+        return table[static_cast<std::size_t>(i)] & 0xFF;
+    };
+    const auto blue = [&](int i) {
+        return (table[static_cast<std::size_t>(i)] >> 16) & 0xFF;
+    };
     EXPECT_GT(red(0x16), blue(0x16)); // 16 is a red
     EXPECT_GT(blue(0x12), red(0x12)); // 12 is a blue
 }

@@ -49,8 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"at165", ImageWith(1000, {{165, kPattern}}), 0, kPattern, 165},
         ScanCase{"fromFiveFindsFive", ImageWith(1000, {{5, kPattern}, {300, kPattern}}), 5,
                  kPattern, 5},
-        ScanCase{"fromSixSkipsToThreeHundred", ImageWith(1000, {{5, kPattern}, {300, kPattern}}),
-                 6, kPattern, 300},
+        ScanCase{"fromSixSkipsToThreeHundred", ImageWith(1000, {{5, kPattern}, {300, kPattern}}), 6,
+                 kPattern, 300},
         ScanCase{"overlapFirst", std::vector<std::uint8_t>(5, 0), 0, Pattern{}, 0},
         ScanCase{"overlapSecond", std::vector<std::uint8_t>(5, 0), 1, Pattern{}, 1},
         ScanCase{"overlapNone", std::vector<std::uint8_t>(5, 0), 2, Pattern{}, std::nullopt},
@@ -64,8 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                  std::nullopt},
         ScanCase{"firstByteAbove3F", ImageWith(400, {{200, Pattern{0x80, 0xFF, 0x00, 0x3F}}}), 0,
                  Pattern{0x80, 0xFF, 0x00, 0x3F}, 200},
-        ScanCase{"firstByteOnlyIsNoMatch", ImageWith(50, {{10, Pattern{1, 2, 3, 9}}}), 0,
-                 kPattern, std::nullopt}),
+        ScanCase{"firstByteOnlyIsNoMatch", ImageWith(50, {{10, Pattern{1, 2, 3, 9}}}), 0, kPattern,
+                 std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Scan, AgreesWithAPlainSearchOnNoisyImages)

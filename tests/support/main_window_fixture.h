@@ -65,10 +65,7 @@ protected:
         window->ui.mnuFileOpen->trigger();
     }
 
-    QPoint CellCentre(int k) const
-    {
-        return QPoint(32 * (k % 16) + 16, 32 * (k / 16) + 16);
-    }
+    QPoint CellCentre(int k) const { return QPoint(32 * (k % 16) + 16, 32 * (k / 16) + 16); }
     // Clicks go in through the window, as the windowing system delivers them, so that Qt makes
     // the press, release and double-click events a real mouse gives.
     void ClickCell(int k) { ClickAt(*ui().picData, CellCentre(k)); }

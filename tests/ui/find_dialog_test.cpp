@@ -96,8 +96,8 @@ TEST_F(FindDialog, ActualPositionWalksThroughOverlapsToNotFound)
         Find({"0F", "0F", "0F", "0F"}, true);
         landed.push_back(ui().lblOffset->text());
     }
-    EXPECT_EQ(landed, (std::vector<QString>{"0x000000A5", "0x000000A6", "0x00000258",
-                                            "0x00000258"}));
+    EXPECT_EQ(landed,
+              (std::vector<QString>{"0x000000A5", "0x000000A6", "0x00000258", "0x00000258"}));
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "String not found.");
     EXPECT_EQ(dialogs.boxes[0].title, "Find...");
@@ -118,8 +118,8 @@ TEST_F(FindDialog, InvalidInputIsRefusedAndTheDialogStillHides)
 {
     QSignalSpy pages(window.get(), &frmMain::PageShown);
     const std::vector<std::array<const char *, 4>> inputs{
-        {"", "", "", ""},       {"100", "0F", "0F", "0F"}, {"0F", "FFFF", "0F", "0F"},
-        {"0F", "0F", "G1", "0F"}, {"0F", "0F", "0F", "-1"}, {"&H1F", "0F", "0F", "0F"},
+        {"", "", "", ""},         {"100", "0F", "0F", "0F"}, {"0F", "FFFF", "0F", "0F"},
+        {"0F", "0F", "G1", "0F"}, {"0F", "0F", "0F", "-1"},  {"&H1F", "0F", "0F", "0F"},
         {"1 F", "0F", "0F", "0F"}};
     for (const auto &input : inputs) {
         dialogs.boxes.clear();

@@ -87,8 +87,8 @@ TEST_F(Navigation, RefusedGotoSaysInvalidAddressAndChangesNothing)
     ClickCell(4);
     const QString offset = ui().lblOffset->text();
     QSignalSpy pages(window.get(), &frmMain::PageShown);
-    for (const char *answer : {"3E8", "FFFFFFFF", "0000000000000000000000000000000000003E8",
-                               "&h10", "0X10", "G1", "-1", "1.5", "1 0"}) {
+    for (const char *answer : {"3E8", "FFFFFFFF", "0000000000000000000000000000000000003E8", "&h10",
+                               "0X10", "G1", "-1", "1.5", "1 0"}) {
         dialogs.boxes.clear();
         dialogs.answers.push_back(answer);
         ui().mnuEditGoto->trigger();

@@ -50,8 +50,8 @@ TEST_F(PaletteDialog, SwatchesAreAllVisibleApartAndClickable)
             PictureBox *swatch = pal.ui.picNesColor[static_cast<std::size_t>(i)];
             ASSERT_TRUE(swatch->isVisible()) << i;
             EXPECT_EQ(swatch->BackColor(), TestPaletteColour(i));
-            EXPECT_EQ(swatch->geometry(),
-                      QRect(80 + 16 * (i % 16), 8 + 16 * (i / 16), 16, 16)) << i;
+            EXPECT_EQ(swatch->geometry(), QRect(80 + 16 * (i % 16), 8 + 16 * (i / 16), 16, 16))
+                << i;
             EXPECT_TRUE(pal.rect().contains(swatch->geometry())) << i;
             EXPECT_FALSE(swatch->geometry().intersects(pal.ui.cmdOk->geometry())) << i;
             EXPECT_FALSE(swatch->geometry().intersects(pal.ui.cmdCancel->geometry())) << i;

@@ -98,12 +98,12 @@ void frmFind::cmdFind_Click()
     } else {
         std::int64_t start = 0;
         if (!ui.optFind[0]->isChecked()) {
-            const std::int64_t selected =
-                OffsetFromCaption(owner_.ui.lblOffset->text().toStdString());
+            const std::int64_t selected
+                = OffsetFromCaption(owner_.ui.lblOffset->text().toStdString());
             start = std::min<std::int64_t>(selected + 1, std::numeric_limits<std::int32_t>::max());
         }
-        owner_.Global().FindPattern(static_cast<std::int32_t>(start), bytes[0], bytes[1],
-                                    bytes[2], bytes[3]);
+        owner_.Global().FindPattern(static_cast<std::int32_t>(start), bytes[0], bytes[1], bytes[2],
+                                    bytes[3]);
     }
     hide();
 }

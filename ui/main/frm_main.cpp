@@ -210,8 +210,8 @@ void frmMain::ApplyPageView(const PageView &view)
     ui.picOffset->Cls();
     for (const OffsetLine &line : view.lines) {
         ui.picOffset->SetCurrentY(line.y);
-        ui.picOffset->Print(QString::fromLatin1(line.text.data(),
-                                                static_cast<qsizetype>(line.text.size())));
+        ui.picOffset->Print(
+            QString::fromLatin1(line.text.data(), static_cast<qsizetype>(line.text.size())));
     }
 
     for (int k = 0; k < BYTES_PER_PAGE; ++k) {
@@ -223,7 +223,8 @@ void frmMain::ApplyPageView(const PageView &view)
         cell.SetBackColor(state.fill);
         cell.SetCaption(QString::fromLatin1(state.caption.data(),
                                             static_cast<qsizetype>(state.caption.size())));
-        cell.SetTag(QString::fromLatin1(state.tag.data(), static_cast<qsizetype>(state.tag.size())));
+        cell.SetTag(
+            QString::fromLatin1(state.tag.data(), static_cast<qsizetype>(state.tag.size())));
     }
     viewStart_ = view.start;
     emit PageShown(view.start);
@@ -324,8 +325,8 @@ void frmMain::lblColor_Click(int index)
     // A cell past the end carries the tag of whatever page it last showed a byte for; it shows
     // its own position instead, an offset at or past the end that names no byte.
     if (OffsetOfCell(index))
-        ui.lblOffset->setText(QStringLiteral("0x") + QString::fromStdString(PadHex(
-                                                         cell.Tag().toStdString(), 8)));
+        ui.lblOffset->setText(QStringLiteral("0x")
+                              + QString::fromStdString(PadHex(cell.Tag().toStdString(), 8)));
     else
         ui.lblOffset->setText(ToQString(OffsetCaption(position)));
     const ColourDisplay display = ColourDisplayFor(cell.Caption().toStdString(), cell.BackColor());
