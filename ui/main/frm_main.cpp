@@ -1,6 +1,7 @@
 #include "frm_main.h"
 
 #include "find/frm_find.h"
+#include "fonts.h"
 #include "hex.h"
 #include "menu.h"
 #include "palette/frm_pal.h"
@@ -27,15 +28,6 @@ namespace {
 constexpr int CLIENT_WIDTH = 609;
 constexpr int CLIENT_HEIGHT = 355;
 constexpr int CELL_SIZE = 32;
-
-QFont CourierBold(qreal points)
-{
-    QFont font(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::TypeWriter);
-    font.setPointSizeF(points);
-    font.setBold(true);
-    return font;
-}
 
 QLabel *MakeLabel(QWidget *parent, const QString &text, const QRect &geometry, const QFont &font)
 {

@@ -1,5 +1,6 @@
 #include "frm_pal.h"
 
+#include "fonts.h"
 #include "hex.h"
 #include "main/frm_main.h"
 #include "page_view.h"
@@ -42,10 +43,7 @@ void frmPal::BuildControls()
     setFixedSize(CLIENT_WIDTH, CLIENT_HEIGHT);
     setModal(true);
 
-    QFont captionFont(QStringLiteral("Courier New"));
-    captionFont.setStyleHint(QFont::TypeWriter);
-    captionFont.setPointSizeF(8.25);
-    captionFont.setBold(true);
+    const QFont captionFont = CourierBold(8.25);
 
     ui.picColor = new PictureBox(this, true);
     ui.picColor->setGeometry(8, 8, 64, 64);
