@@ -10,8 +10,12 @@ namespace kolvane {
 
 void QtUserDialogs::MsgBox(QWidget *parent, const QString &text, const QString &title, MsgIcon icon)
 {
+    // Lines end in CR LF in the program's texts; a Qt label breaks lines at LF alone.
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QMessageBox box(icon == MsgIcon::Error ? QMessageBox::Critical : QMessageBox::Information,
-                    title, text, QMessageBox::Ok, parent);
+                    title, shown, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
