@@ -42,6 +42,7 @@ CellGrid::CellGrid(QWidget *parent, const QRect &firstCell, const QFont &cellFon
     ColorCell &first = cells_.emplace_back();
     first.grid_ = this;
     first.geometry_ = firstCell;
+    covered_ = firstCell;
 }
 
 ColorCell &CellGrid::Load(QPoint topLeft)
@@ -50,6 +51,7 @@ ColorCell &CellGrid::Load(QPoint topLeft)
     copy.geometry_.moveTopLeft(topLeft);
     copy.visible_ = true;
     ColorCell &cell = cells_.emplace_back(std::move(copy));
+    covered_ += cell.geometry_;
     CellChanged(cell);
     return cell;
 }
@@ -80,36 +82,40 @@ void CellGrid::CellChanged(const ColorCell &)
     update();
 }
 
-const QStaticText &CellGrid::StaticCaption(const QString &caption)
+const QPixmap &CellGrid::Tile(const ColorCell &cell)
 {
-    auto it = captions_.find(caption);
-    if (it == captions_.end()) {
-        QStaticText text(caption);
-        text.setTextFormat(Qt::PlainText);
-        text.prepare(QTransform(), cellFont_);
-        it = captions_.insert(caption, text);
+    TileKey key{cell.caption_, cell.back_, cell.fore_, cell.geometry_.size()};
+    auto it = tiles_.find(key);
+    if (it != tiles_.end())
+        return it.value();
+
+    // Anything may be put into a cell; a grid that sees endless new looks starts afresh.
+    if (tiles_.size() >= 1024)
+        tiles_.clear();
+    const qreal ratio = devicePixelRatioF();
+    QPixmap tile(key.size * ratio);
+    tile.setDevicePixelRatio(ratio);
+    tile.fill(ToQColor(key.back));
+    if (!key.caption.isEmpty()) {
+        QPainter painter(&tile);
+        painter.setFont(cellFont_);
+        painter.setPen(ToQColor(key.fore));
+        painter.drawText(QRect(QPoint(0, 0), key.size), Qt::AlignCenter, key.caption);
     }
-    return it.value();
+    return tiles_.insert(key, tile).value();
 }
 
 void CellGrid::paintEvent(QPaintEvent *event)
 {
     repaintPending_ = false;
     QPainter painter(this);
-    painter.fillRect(event->rect(), ToQColor(back_));
-    painter.setFont(cellFont_);
-    for (ColorCell &cell : cells_) {
-        if (!cell.visible_ || !event->region().intersects(cell.geometry_))
-            continue;
-        painter.fillRect(cell.geometry_, ToQColor(cell.back_));
-        if (cell.caption_.isEmpty())
-            continue;
-        const QStaticText &text = StaticCaption(cell.caption_);
-        const QSizeF size = text.size();
-        const QPointF topLeft(cell.geometry_.x() + (cell.geometry_.width() - size.width()) / 2,
-                              cell.geometry_.y() + (cell.geometry_.height() - size.height()) / 2);
-        painter.setPen(ToQColor(cell.fore_));
-        painter.drawStaticText(topLeft, text);
+    // Only what no cell covers shows the grid's own fill; the cells paint everything else.
+    const QRegion uncovered = event->region().subtracted(covered_);
+    for (const QRect &rect : uncovered)
+        painter.fillRect(rect, ToQColor(back_));
+    for (const ColorCell &cell : cells_) {
+        if (cell.visible_ && event->region().intersects(cell.geometry_))
+            painter.drawPixmap(cell.geometry_.topLeft(), Tile(cell));
     }
 }
 

@@ -4,8 +4,9 @@
 
 #include <QFont>
 #include <QHash>
+#include <QPixmap>
 #include <QRect>
-#include <QStaticText>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 
@@ -81,12 +82,28 @@ protected:
 private:
     friend class ColorCell;
     void CellChanged(const ColorCell &cell);
-    const QStaticText &StaticCaption(const QString &caption);
+    // A cell's look, drawn once for each caption, fill and text colour and then only copied:
+    // a page has at most 65 of them (64 colours and the placeholder).
+    struct TileKey
+    {
+        QString caption;
+        Colour back;
+        Colour fore;
+        QSize size;
+        bool operator==(const TileKey &) const = default;
+    };
+    friend size_t qHash(const TileKey &key, size_t seed)
+    {
+        return qHashMulti(seed, key.caption, key.back, key.fore, key.size.width(),
+                          key.size.height());
+    }
+    const QPixmap &Tile(const ColorCell &cell);
 
     std::vector<ColorCell> cells_;
+    QRegion covered_; // by the visible cells
     QFont cellFont_;
     Colour back_ = COLOUR_BLACK;
-    QHash<QString, QStaticText> captions_;
+    QHash<TileKey, QPixmap> tiles_;
     int pressedCell_ = -1;
     bool repaintPending_ = false;
 };
