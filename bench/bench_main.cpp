@@ -477,7 +477,10 @@ int main(int argc, char **argv)
             budget = "none";
         allHeld = allHeld && held;
         std::printf("| %s | %s | %s | %s | %.3f | %s | %s |\n", f.name, Millis(value).c_str(),
-                    f.baseline, Millis(base).c_str(), ratio, budget.c_str(), held ? "yes" : "NO");
+                    f.baseline, Millis(base).c_str(), ratio, budget.c_str(),
+                    budget == "none" ? "-"
+                    : held           ? "yes"
+                                     : "NO");
     }
 
     // The image's own cost: the main window with the largest image open against the same
@@ -497,7 +500,7 @@ int main(int argc, char **argv)
                 mib(open), mib(started), difference, difference / imageMiB,
                 memoryHeld ? "yes" : "NO");
     std::printf("| PeakMemory, image open | %.1f MiB | EmptyWindow | %.1f MiB | +%.1f MiB "
-                "(%.2f x image) | none | |\n",
+                "(%.2f x image) | none | - |\n",
                 mib(open), mib(empty), mib(open) - mib(empty), (mib(open) - mib(empty)) / imageMiB);
 
     std::printf("\n%s\n", allHeld ? "Every budget held." : "A budget was missed.");
