@@ -13,6 +13,8 @@ packages=(
     libgtest-dev
     libgmock-dev
     libbenchmark-dev
+    clang
+    libclang-rt-14-dev
     fonts-liberation2
     xvfb
     xdotool
