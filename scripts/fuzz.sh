@@ -11,7 +11,13 @@ corpus=build/fuzz/corpus
 for target in fuzz_hex fuzz_scan fuzz_page_view fuzz_palette; do
     mkdir -p "$corpus/$target"
     echo "== $target for ${seconds}s"
+    rc=0
     build/fuzz/fuzz/$target -max_total_time="$seconds" -print_final_stats=1 "$corpus/$target" \
-        2>&1 | grep -E '^stat::number_of_executed_units|ERROR|SUMMARY|Test unit written' || true
-    test "${PIPESTATUS[0]}" -eq 0
+        > "build/fuzz/$target.log" 2>&1 || rc=$?
+    grep -E '^stat::number_of_executed_units|ERROR|SUMMARY|Test unit written' \
+        "build/fuzz/$target.log" || true
+    if [ "$rc" -ne 0 ]; then
+        tail -n 40 "build/fuzz/$target.log"
+        exit "$rc"
+    fi
 done
