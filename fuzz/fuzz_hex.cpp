@@ -56,8 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const auto offset = kolvane::ParseTypedOffset(text, length);
     if (offset.has_value() != expectedOffset.has_value())
         std::abort();
-    if (offset && (static_cast<unsigned long long>(*offset) != *expectedOffset || *offset < 0
-                   || *offset >= length))
+    if (offset
+        && (static_cast<unsigned long long>(*offset) != *expectedOffset || *offset < 0
+            || *offset >= length))
         std::abort();
 
     const auto expectedByte = ReferenceBelow(Trim(text), 0x100);

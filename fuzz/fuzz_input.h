@@ -11,7 +11,9 @@ namespace kolvane::fuzzing {
 class Input
 {
 public:
-    Input(const std::uint8_t *data, std::size_t size) : rest_(data, size) {}
+    Input(const std::uint8_t *data, std::size_t size)
+        : rest_(data, size)
+    {}
 
     template<typename T>
     T Take()

@@ -27,9 +27,9 @@ public:
 
 const std::filesystem::path &PalettePath()
 {
-    static const std::filesystem::path path = std::filesystem::temp_directory_path()
-                                              / ("kolvane-fuzz-" + std::to_string(::getpid())
-                                                 + ".pal");
+    static const std::filesystem::path path
+        = std::filesystem::temp_directory_path()
+          / ("kolvane-fuzz-" + std::to_string(::getpid()) + ".pal");
     return path;
 }
 

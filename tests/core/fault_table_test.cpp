@@ -1,0 +1,420 @@
+// Bad files and failing disks, one row per case, through the real load and save code: each ends
+// in the expected message or silence, leaves the state exactly as it was, and leaves no file open.
+#include "fake_window.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace kolvane {
+namespace {
+
+using testing::CoreFixture;
+using testing::CountingBytes;
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+std::size_t OpenDescriptors()
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+// Runs `body` where file modes bind: in a child process as an unprivileged user when this is
+// root, else here. Gives body's result.
+int WhereModesBind(const std::function<int()> &body)
+{
+    if (::geteuid() != 0)
+        return body();
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(::setuid(65534) == 0 ? body() : 90);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+void MakeWorldReachable(const std::filesystem::path &dir)
+{
+    std::filesystem::permissions(dir, std::filesystem::perms::all);
+}
+
+// --- Palette --------------------------------------------------------------------------------
+
+enum class PaletteOutcome { Silent, SizeMessage, UnreadableMessage, Loaded };
+
+struct PaletteRow
+{
+    const char *name;
+    std::function<std::filesystem::path(const TempDir &)> make;
+    PaletteOutcome outcome;
+    bool needsModes = false;
+};
+
+void PrintTo(const PaletteRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+std::vector<std::uint8_t> ValidPalette()
+{
+    std::vector<std::uint8_t> bytes(PALETTE_FILE_SIZE);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    return bytes;
+}
+
+std::function<std::filesystem::path(const TempDir &)> PaletteOfSize(std::size_t size)
+{
+    return [size](const TempDir &dir) {
+        WriteBytes(dir / "nes.pal", std::vector<std::uint8_t>(size, 0xAA));
+        return dir / "nes.pal";
+    };
+}
+
+class PaletteFaults : public ::testing::TestWithParam<PaletteRow>
+{};
+
+TEST_P(PaletteFaults, EndsAsExpected)
+{
+    const PaletteRow &row = GetParam();
+    TempDir dir;
+    MakeWorldReachable(dir.Path());
+    const auto path = row.make(dir);
+    const auto run = [&]() -> int {
+        CoreFixture core;
+        const std::size_t descriptors = OpenDescriptors();
+        core.global.LoadPalette(path);
+        if (OpenDescriptors() != descriptors)
+            return 1;
+        const auto &messages = core.window.messages;
+        const PaletteTable &table = core.global.PaletteColors();
+        const bool black = std::all_of(table.begin(), table.end(), [](Colour c) { return !c; });
+        switch (row.outcome) {
+        case PaletteOutcome::Silent:
+            return messages.empty() && black ? 0 : 2;
+        case PaletteOutcome::SizeMessage:
+            return messages.size() == 1 && messages[0].text == messages::PALETTE_SIZE
+                           && messages[0].title == "Error" && black
+                       ? 0
+                       : 3;
+        case PaletteOutcome::UnreadableMessage:
+            return messages.size() == 1 && messages[0].title == "Error" && black ? 0 : 4;
+        case PaletteOutcome::Loaded:
+            return messages.empty() && table[0] == 0x0F0801u && table[63] == 0x3A332Cu ? 0 : 5;
+        }
+        return 6;
+    };
+    EXPECT_EQ(row.needsModes ? WhereModesBind(run) : run(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PaletteFaults,
+    ::testing::Values(
+        PaletteRow{"missing", [](const TempDir &dir) { return dir / "nes.pal"; },
+                   PaletteOutcome::Silent},
+        PaletteRow{"directory",
+                   [](const TempDir &dir) {
+                       std::filesystem::create_directory(dir / "nes.pal");
+                       return dir / "nes.pal";
+                   },
+                   PaletteOutcome::Silent},
+        PaletteRow{"empty", PaletteOfSize(0), PaletteOutcome::SizeMessage},
+        PaletteRow{"short", PaletteOfSize(191), PaletteOutcome::SizeMessage},
+        PaletteRow{"long", PaletteOfSize(193), PaletteOutcome::SizeMessage},
+        PaletteRow{"withEmphasisSets", PaletteOfSize(1536), PaletteOutcome::SizeMessage},
+        PaletteRow{"fifo",
+                   [](const TempDir &dir) {
+                       ::mkfifo((dir / "nes.pal").c_str(), 0666);
+                       return dir / "nes.pal";
+                   },
+                   PaletteOutcome::Silent},
+        PaletteRow{"noReadPermission",
+                   [](const TempDir &dir) {
+                       WriteBytes(dir / "nes.pal", ValidPalette());
+                       std::filesystem::permissions(dir / "nes.pal",
+                                                    std::filesystem::perms::owner_write);
+                       return dir / "nes.pal";
+                   },
+                   PaletteOutcome::UnreadableMessage, true},
+        PaletteRow{"danglingLink",
+                   [](const TempDir &dir) {
+                       std::filesystem::create_symlink(dir / "nowhere", dir / "nes.pal");
+                       return dir / "nes.pal";
+                   },
+                   PaletteOutcome::Silent},
+        PaletteRow{"linkToAValidFile",
+                   [](const TempDir &dir) {
+                       WriteBytes(dir / "real.pal", ValidPalette());
+                       std::filesystem::create_symlink(dir / "real.pal", dir / "nes.pal");
+                       return dir / "nes.pal";
+                   },
+                   PaletteOutcome::Loaded}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// --- Opening a ROM ----------------------------------------------------------------------------
+
+enum class OpenOutcome { Loaded, TooLarge, Silent };
+
+struct OpenRow
+{
+    const char *name;
+    std::function<std::filesystem::path(const TempDir &)> make;
+    OpenOutcome outcome;
+    std::int32_t length = 0; // when loaded
+    bool needsModes = false;
+};
+
+void PrintTo(const OpenRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+std::function<std::filesystem::path(const TempDir &)> RomOfSize(std::size_t size,
+                                                                std::string name = "rom.nes")
+{
+    return [size, name](const TempDir &dir) {
+        WriteBytes(dir / name, CountingBytes(size));
+        return dir / name;
+    };
+}
+
+class OpenFaults : public ::testing::TestWithParam<OpenRow>
+{};
+
+TEST_P(OpenFaults, EndsAsExpected)
+{
+    const OpenRow &row = GetParam();
+    TempDir dir;
+    MakeWorldReachable(dir.Path());
+    WriteBytes(dir / "first.nes", CountingBytes(1000));
+    const auto path = row.make(dir);
+    const auto run = [&]() -> int {
+        CoreFixture core;
+        if (!core.global.OpenRom(dir / "first.nes"))
+            return 1;
+        core.window.SetScrollValue(4);
+        core.window.events.clear();
+        const std::size_t descriptors = OpenDescriptors();
+        const auto began = std::chrono::steady_clock::now();
+        const bool loaded = core.global.OpenRom(path);
+        const auto took = std::chrono::steady_clock::now() - began;
+        if (OpenDescriptors() != descriptors)
+            return 2;
+        const auto &messages = core.window.messages;
+        if (row.outcome == OpenOutcome::Loaded) {
+            if (!loaded || !messages.empty() || core.global.N() != row.length
+                || core.global.RomPath() != path)
+                return 3;
+            const auto expected = CountingBytes(static_cast<std::size_t>(row.length));
+            return std::equal(expected.begin(), expected.end(), core.global.RomData().begin(),
+                              core.global.RomData().end())
+                       ? 0
+                       : 4;
+        }
+        // Refused: one box or none, and everything as it was.
+        const bool told = row.outcome == OpenOutcome::TooLarge
+                              ? messages.size() == 1 && messages[0].text == messages::TOO_LARGE
+                                    && messages[0].title == "File too large"
+                              : messages.empty();
+        const bool unchanged = core.global.N() == 1000 && core.global.RomPath() == dir / "first.nes"
+                               && core.window.scrollMax == 6 && core.window.scrollValue == 4
+                               && core.window.shown.back().start == 640;
+        const bool quick = took < std::chrono::seconds(2); // nothing of a huge file is read
+        return !loaded && told && unchanged && quick ? 0 : 5;
+    };
+    EXPECT_EQ(row.needsModes ? WhereModesBind(run) : run(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OpenFaults,
+    ::testing::Values(OpenRow{"empty", RomOfSize(0), OpenOutcome::Loaded, 0},
+                      OpenRow{"oneByte", RomOfSize(1), OpenOutcome::Loaded, 1},
+                      OpenRow{"largest", RomOfSize(MAX_ROM_SIZE), OpenOutcome::Loaded,
+                              MAX_ROM_SIZE},
+                      OpenRow{"oneTooMany", RomOfSize(MAX_ROM_SIZE + 1), OpenOutcome::TooLarge},
+                      OpenRow{"sparseEightGiB",
+                              [](const TempDir &dir) {
+                                  const int fd = ::open((dir / "huge.nes").c_str(),
+                                                        O_CREAT | O_WRONLY, 0644);
+                                  if (fd >= 0) {
+                                      if (::ftruncate(fd, off_t{8} << 30) != 0)
+                                          std::perror("ftruncate");
+                                      ::close(fd);
+                                  }
+                                  return dir / "huge.nes";
+                              },
+                              OpenOutcome::TooLarge},
+                      OpenRow{"directory",
+                              [](const TempDir &dir) {
+                                  std::filesystem::create_directory(dir / "folder.nes");
+                                  return dir / "folder.nes";
+                              },
+                              OpenOutcome::Silent},
+                      OpenRow{"fifo",
+                              [](const TempDir &dir) {
+                                  ::mkfifo((dir / "pipe.nes").c_str(), 0666);
+                                  return dir / "pipe.nes";
+                              },
+                              OpenOutcome::Silent},
+                      OpenRow{"characterDevice",
+                              [](const TempDir &) { return std::filesystem::path("/dev/zero"); },
+                              OpenOutcome::Silent},
+                      OpenRow{"noReadPermission",
+                              [](const TempDir &dir) {
+                                  WriteBytes(dir / "locked.nes", CountingBytes(50));
+                                  std::filesystem::permissions(dir / "locked.nes",
+                                                               std::filesystem::perms::owner_write);
+                                  return dir / "locked.nes";
+                              },
+                              OpenOutcome::Silent, 0, true},
+                      OpenRow{"removedAfterChoosing",
+                              [](const TempDir &dir) {
+                                  WriteBytes(dir / "gone.nes", CountingBytes(50));
+                                  std::filesystem::remove(dir / "gone.nes");
+                                  return dir / "gone.nes";
+                              },
+                              OpenOutcome::Silent},
+                      OpenRow{"linkLoop",
+                              [](const TempDir &dir) {
+                                  std::filesystem::create_symlink(dir / "b.nes", dir / "a.nes");
+                                  std::filesystem::create_symlink(dir / "a.nes", dir / "b.nes");
+                                  return dir / "a.nes";
+                              },
+                              OpenOutcome::Silent},
+                      OpenRow{"spacesAndNonAscii",
+                              RomOfSize(321, "Zelda \xC3\xA9\xE6\x97\xA5\xE6\x9C\xAC (J).nes"),
+                              OpenOutcome::Loaded, 321}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// --- Saving -------------------------------------------------------------------------------------
+
+struct SaveRow
+{
+    const char *name;
+    // Breaks the file or its folder after the load; the second step mends it again.
+    std::function<void(const std::filesystem::path &)> breakIt;
+    std::function<void(const std::filesystem::path &)> mend;
+    bool fails;
+    bool needsModes = false;
+    bool sizeLimit = false;
+};
+
+void PrintTo(const SaveRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class SaveFaults : public ::testing::TestWithParam<SaveRow>
+{};
+
+TEST_P(SaveFaults, FailureIsToldTheImageStaysAndALaterSaveIsExact)
+{
+    const SaveRow &row = GetParam();
+    TempDir dir;
+    MakeWorldReachable(dir.Path());
+    std::filesystem::create_directory(dir / "sub");
+    MakeWorldReachable(dir / "sub");
+    const auto path = dir / "sub" / "rom.nes";
+    WriteBytes(path, CountingBytes(100'000));
+    std::filesystem::permissions(path, std::filesystem::perms::all);
+
+    CoreFixture core;
+    ASSERT_TRUE(core.global.LoadRom(path));
+    ASSERT_TRUE(core.global.WriteByte(12'345, 0x3F));
+    auto image = CountingBytes(100'000);
+    image[12'345] = 0x3F;
+    row.breakIt(path);
+
+    const auto attempt = [&]() -> int {
+        if (row.sizeLimit) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{30'000, 30'000};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return 10;
+        }
+        const std::size_t descriptors = OpenDescriptors();
+        core.window.messages.clear();
+        const bool saved = core.global.SaveRom(path);
+        if (OpenDescriptors() != descriptors)
+            return 1;
+        if (!std::equal(image.begin(), image.end(), core.global.RomData().begin(),
+                        core.global.RomData().end()))
+            return 2;
+        if (!row.fails)
+            return saved && core.window.messages.empty() ? 0 : 3;
+        const auto &messages = core.window.messages;
+        return !saved && messages.size() == 1 && messages[0].title == "Error"
+                       && messages[0].icon == MsgIcon::Error
+                       && messages[0].text.find("rom.nes") != std::string::npos
+                   ? 0
+                   : 4;
+    };
+    int status = 0;
+    if (row.needsModes || row.sizeLimit) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (row.needsModes && ::geteuid() == 0 && ::setuid(65534) != 0)
+                ::_exit(90);
+            ::_exit(attempt());
+        }
+        ::waitpid(pid, &status, 0);
+        status = WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+    } else {
+        status = attempt();
+    }
+    ASSERT_EQ(status, 0);
+
+    row.mend(path);
+    ASSERT_TRUE(core.global.SaveRom(path));
+    auto onDisk = ReadBytes(path);
+    ASSERT_GE(onDisk.size(), image.size());
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), onDisk.begin()));
+}
+
+const auto kNothing = [](const std::filesystem::path &) {
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SaveFaults,
+    ::testing::Values(
+        SaveRow{"readOnlyFile",
+                [](const std::filesystem::path &p) {
+                    std::filesystem::permissions(p, std::filesystem::perms::owner_read
+                                                        | std::filesystem::perms::others_read);
+                },
+                [](const std::filesystem::path &p) {
+                    std::filesystem::permissions(p, std::filesystem::perms::all);
+                },
+                true, true},
+        SaveRow{
+            "folderRemoved",
+            [](const std::filesystem::path &p) { std::filesystem::remove_all(p.parent_path()); },
+            [](const std::filesystem::path &p) {
+                std::filesystem::create_directory(p.parent_path());
+            },
+            true},
+        SaveRow{"shrunkSinceLoad",
+                [](const std::filesystem::path &p) { std::filesystem::resize_file(p, 10); },
+                kNothing, false},
+        SaveRow{"grownSinceLoad",
+                [](const std::filesystem::path &p) { std::filesystem::resize_file(p, 150'000); },
+                kNothing, false},
+        SaveRow{"outOfRoomPartWay",
+                [](const std::filesystem::path &p) { std::filesystem::resize_file(p, 0); },
+                kNothing, true, false, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace kolvane
