@@ -2,13 +2,115 @@
 
 #include "qt_convert.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include <utility>
 
 namespace kolvane {
+
+namespace {
+
+// One cell of a grid, for assistive technology: a cell of a table, read by its description.
+class CellAccessible : public QAccessibleInterface
+{
+public:
+    CellAccessible(CellGrid *grid, int index)
+        : grid_(grid)
+        , index_(index)
+    {}
+
+    bool isValid() const override { return grid_ != nullptr && index_ < grid_->Count(); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return grid_ ? grid_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface *parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(grid_.data());
+    }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name && isValid() ? grid_->AccessibleNameOf(index_) : QString();
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect cell = grid_->Cell(index_).Geometry();
+        return QRect(grid_->mapToGlobal(cell.topLeft()), cell.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::Cell; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.disabled = grid_ && !grid_->isEnabled();
+        return state;
+    }
+
+private:
+    QPointer<CellGrid> grid_;
+    int index_;
+};
+
+class CellGridAccessible : public QAccessibleWidget
+{
+public:
+    explicit CellGridAccessible(CellGrid *grid)
+        : QAccessibleWidget(grid, QAccessible::Table)
+    {}
+    ~CellGridAccessible() override
+    {
+        for (QAccessible::Id id : cells_)
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override { return Grid()->Count(); }
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        if (cells_.size() <= index)
+            cells_.resize(childCount(), 0);
+        if (cells_[index] == 0)
+            cells_[index]
+                = QAccessible::registerAccessibleInterface(new CellAccessible(Grid(), index));
+        return QAccessible::accessibleInterface(cells_[index]);
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        for (int i = 0; i < cells_.size(); ++i) {
+            if (cells_[i] != 0 && QAccessible::accessibleInterface(cells_[i]) == child)
+                return i;
+        }
+        return -1;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        const int index = Grid()->CellAt(Grid()->mapFromGlobal(QPoint(x, y)));
+        return index >= 0 ? child(index) : nullptr;
+    }
+
+private:
+    CellGrid *Grid() const { return static_cast<CellGrid *>(widget()); }
+    mutable QList<QAccessible::Id> cells_;
+};
+
+QAccessibleInterface *CellGridAccessibleFactory(const QString &, QObject *object)
+{
+    if (auto *grid = qobject_cast<CellGrid *>(object))
+        return new CellGridAccessible(grid);
+    return nullptr;
+}
+
+} // namespace
 
 void ColorCell::SetCaption(const QString &caption)
 {
@@ -39,6 +141,11 @@ CellGrid::CellGrid(QWidget *parent, const QRect &firstCell, const QFont &cellFon
     , cellFont_(cellFont)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(CellGridAccessibleFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
     ColorCell &first = cells_.emplace_back();
     first.grid_ = this;
     first.geometry_ = firstCell;
@@ -54,6 +161,24 @@ ColorCell &CellGrid::Load(QPoint topLeft)
     covered_ += cell.geometry_;
     CellChanged(cell);
     return cell;
+}
+
+QString CellGrid::AccessibleNameOf(int index) const
+{
+    return describer_ ? describer_(index) : Cell(index).Caption();
+}
+
+void CellGrid::NotifyCellsChanged()
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(this);
+    for (int i = 0; i < Count(); ++i) {
+        if (QAccessibleInterface *cell = grid->child(i)) {
+            QAccessibleEvent event(cell, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
 }
 
 int CellGrid::CellAt(QPoint point) const

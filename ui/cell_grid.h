@@ -10,6 +10,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 namespace kolvane {
@@ -69,6 +70,13 @@ public:
 
     void SetBackColor(Colour colour);
 
+    // What a screen reader reads for cell `index`; by default its caption.
+    using Describer = std::function<QString(int index)>;
+    void SetDescriber(Describer describer) { describer_ = std::move(describer); }
+    [[nodiscard]] QString AccessibleNameOf(int index) const;
+    // Tells assistive technology that what the cells stand for has changed.
+    void NotifyCellsChanged();
+
 signals:
     void Click(int index);
     void DblClick(int index);
@@ -104,6 +112,7 @@ private:
     QFont cellFont_;
     Colour back_ = COLOUR_BLACK;
     QHash<TileKey, QPixmap> tiles_;
+    Describer describer_;
     int pressedCell_ = -1;
     bool repaintPending_ = false;
 };

@@ -51,7 +51,8 @@ public:
         fileFilters.push_back(filters);
         if (files.empty())
             return std::nullopt;
-        std::optional<QString> file = files.front();
+        std::optional<QString> file;
+        file.swap(files.front());
         files.pop_front();
         return file;
     }

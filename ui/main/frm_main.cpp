@@ -80,6 +80,8 @@ void frmMain::BuildControls()
     for (int x = CELL_SIZE; x < CELLS_PER_ROW * CELL_SIZE; x += CELL_SIZE)
         ui.picData->Load(QPoint(x, 0));
     ui.picData->setEnabled(false);
+    ui.picData->setAccessibleName(QStringLiteral("Bytes"));
+    ui.picData->SetDescriber([this](int index) { return DescribeCell(index); });
     connect(ui.picData, &CellGrid::Click, this, &frmMain::lblColor_Click);
     connect(ui.picData, &CellGrid::DblClick, this, &frmMain::lblColor_DblClick);
 
@@ -100,6 +102,7 @@ void frmMain::BuildControls()
     ui.picHex->setGeometry(200, 336, 16, 16);
     ui.picHex->SetBackColor(ToColour(palette().color(QPalette::Window)));
     ui.picHex->setFocusPolicy(Qt::TabFocus);
+    ui.picHex->setAccessibleName(QStringLiteral("Colour of the selected byte"));
 
     ui.lblHex = MakeLabel(client, QStringLiteral("0x00"), {224, 336, 28, 16}, labelFont);
 
@@ -219,6 +222,7 @@ void frmMain::ApplyPageView(const PageView &view)
             QString::fromLatin1(state.tag.data(), static_cast<qsizetype>(state.tag.size())));
     }
     viewStart_ = view.start;
+    grid.NotifyCellsChanged();
     emit PageShown(view.start);
 }
 
@@ -231,6 +235,19 @@ void frmMain::SetColourDisplay(Colour swatch, const std::string &valueCaption)
 {
     ui.picHex->SetBackColor(swatch);
     ui.lblHex->setText(ToQString(valueCaption));
+    ui.picHex->setAccessibleName(QStringLiteral("Colour of the selected byte: ")
+                                 + ui.lblHex->text());
+}
+
+QString frmMain::DescribeCell(int index) const
+{
+    const ColorCell &cell = ui.picData->Cell(index);
+    if (cell.Caption().isEmpty())
+        return QStringLiteral("Empty");
+    const std::optional<std::int32_t> offset = OffsetOfCell(index);
+    if (!offset)
+        return QStringLiteral("No byte, X");
+    return ToQString(OffsetCaption(*offset)) + QStringLiteral(", ") + cell.Caption();
 }
 
 // --- Handlers -----------------------------------------------------------------------------------

@@ -108,6 +108,8 @@ private:
     void BuildMenus();
     void Form_Load(const QString &programDir);
     void Form_Unload();
+    // What a screen reader reads for a cell: its offset and its value or "X".
+    [[nodiscard]] QString DescribeCell(int index) const;
 
     UserDialogs &dialogs_;
     modGlobal global_{*this};

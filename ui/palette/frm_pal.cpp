@@ -48,6 +48,7 @@ void frmPal::BuildControls()
     ui.picColor = new PictureBox(this, true);
     ui.picColor->setGeometry(8, 8, 64, 64);
     ui.picColor->setFocusPolicy(Qt::TabFocus);
+    ui.picColor->setAccessibleName(QStringLiteral("New colour"));
     ui.lblHx = new QLabel(QStringLiteral("00"), ui.picColor);
     ui.lblHx->setFont(captionFont);
     ui.lblHx->move(45, 0); // 670 twips from the preview's inner left edge
@@ -91,6 +92,8 @@ void frmPal::Form_Load()
     const PaletteTable &palette = owner_.Global().PaletteColors();
     for (std::size_t k = 0; k < ui.picNesColor.size(); ++k) {
         ui.picNesColor[k]->SetBackColor(palette[k]);
+        ui.picNesColor[k]->setAccessibleName(
+            QStringLiteral("Colour %1").arg(QString::fromStdString(PadHex(Hex(k), 2))));
         connect(ui.picNesColor[k], &PictureBox::Click, this,
                 [this, k] { picNesColor_Click(static_cast<int>(k)); });
     }
