@@ -20,6 +20,9 @@ packages=(
     xdotool
     x11-utils
     imagemagick
+    appstream
+    desktop-file-utils
+    dpkg-dev
 )
 
 missing=()

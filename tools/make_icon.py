@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
-"""Draws the program icon, a red pencil lying diagonally, as 16-colour XPM images.
+"""Draws the program icon, a red pencil lying diagonally, as 16-colour XPM images for the window
+and as PNG images of the same pixels for the desktop's icon theme.
 
 The pencil runs from its point at the bottom left to its eraser at the top right. Every colour is
-one of the 16 standard VGA colours. Run from the repository root to rewrite ui/resources/.
+one of the 16 standard VGA colours. Run from the repository root to rewrite ui/resources/ and
+packaging/icons/.
 """
 import math
+import struct
+import zlib
 
 COLOURS = {
     " ": "None",
@@ -71,7 +75,29 @@ def xpm(name, size):
     return "\n".join(lines) + "\n"
 
 
+def png(size):
+    rows = pencil(size)
+    raw = b""
+    for row in rows:
+        raw += b"\0"
+        for c in row:
+            if COLOURS[c] == "None":
+                raw += bytes(4)
+            else:
+                raw += bytes.fromhex(COLOURS[c][1:]) + b"\xff"
+
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body
+                + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
 if __name__ == "__main__":
     for size in (16, 32):
         with open(f"ui/resources/pencil-{size}.xpm", "w") as out:
             out.write(xpm(f"pencil_{size}", size))
+        with open(f"packaging/icons/pencil-{size}.png", "wb") as out:
+            out.write(png(size))
