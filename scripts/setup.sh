@@ -18,6 +18,8 @@ packages=(
     fonts-liberation2
     xvfb
     xdotool
+    x11-apps
+    python3
     x11-utils
     imagemagick
     appstream

@@ -1,0 +1,301 @@
+#!/usr/bin/env python3
+"""Kolvane in a real X window: starts the program under Xvfb with a known palette beside it,
+drives it with real X input (xdotool), and checks what the screen shows and what lands on disk.
+
+Usage: e2e_test.py PROGRAM [--palette FILE] [--installed] [--screenshot FILE]
+
+PROGRAM is the built program, copied into a folder of its own beside the palette FILE (by default
+one made up here, with 64 clearly distinct colours); with --installed it is run where it is, and
+FILE names the palette installed beside it. The colours on screen are checked against FILE.
+Exits 77 (skipped) only where no X server can be started.
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+
+
+def known_palette():
+    """Entry i is red i*4, green 255-i, blue 7: 64 clearly distinct colours."""
+    return bytes(b for i in range(64) for b in (i * 4, 255 - i, 7))
+
+
+class Screen:
+    def __init__(self, display):
+        self.display = display
+        self.env = dict(os.environ, DISPLAY=display)
+
+    def run(self, *args, check=True):
+        return subprocess.run(args, env=self.env, check=check, capture_output=True, text=True,
+                              timeout=30).stdout
+
+    def grab(self):
+        """The whole screen as (width, height, rgb bytes)."""
+        data = subprocess.run(["xwd", "-root", "-silent"], env=self.env, check=True,
+                              capture_output=True, timeout=30).stdout
+        return XwdImage(data)
+
+    def xdotool(self, *args):
+        return self.run("xdotool", *args)
+
+    def click(self, x, y, repeat=1):
+        self.xdotool("mousemove", "--sync", str(x), str(y))
+        self.xdotool("click", "--repeat", str(repeat), "--delay", "80", "1")
+
+    def keys(self, *keys):
+        self.xdotool("key", "--delay", "60", *keys)
+
+    def type(self, text):
+        self.xdotool("type", "--delay", "20", text)
+
+
+class XwdImage:
+    """Just enough of the X window dump format for a 24- or 32-bit TrueColor screen."""
+
+    def __init__(self, data):
+        def field(i):
+            return int.from_bytes(data[4 * i:4 * i + 4], "big")
+
+        header_size = field(0)
+        self.byte_order = field(7)
+        self.bits_per_pixel = field(11)
+        self.width, self.height = field(4), field(5)
+        self.bytes_per_line = field(12)
+        ncolors = field(19)
+        self.red_mask, self.green_mask, self.blue_mask = field(14), field(15), field(16)
+        self.pixels = data[header_size + 12 * ncolors:]
+
+    def rgb(self, x, y):
+        step = self.bits_per_pixel // 8
+        offset = y * self.bytes_per_line + x * step
+        raw = self.pixels[offset:offset + step]
+        value = int.from_bytes(raw, "little" if self.byte_order == 0 else "big")
+
+        def channel(mask):
+            shift = (mask & -mask).bit_length() - 1
+            return (value & mask) >> shift
+
+        return (channel(self.red_mask), channel(self.green_mask), channel(self.blue_mask))
+
+    def save_png(self, path, box):
+        """Writes the region box = (x, y, w, h) as a PNG, with no library beyond zlib."""
+        import struct
+        import zlib
+        x0, y0, w, h = box
+        raw = bytearray()
+        for y in range(y0, y0 + h):
+            raw.append(0)
+            for x in range(x0, x0 + w):
+                raw.extend(self.rgb(x, y))
+
+        def chunk(kind, body):
+            return (struct.pack(">I", len(body)) + kind + body
+                    + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+
+        with open(path, "wb") as out:
+            out.write(b"\x89PNG\r\n\x1a\n"
+                      + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+                      + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+
+
+def start_xvfb():
+    xvfb = shutil.which("Xvfb")
+    if xvfb is None:
+        return None, None
+    read_fd, write_fd = os.pipe()
+    server = subprocess.Popen([xvfb, "-displayfd", str(write_fd), "-screen", "0", "1024x768x24",
+                               "-nolisten", "tcp"], pass_fds=(write_fd,),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    with os.fdopen(read_fd) as pipe:
+        number = pipe.readline().strip()
+    if not number:
+        server.kill()
+        return None, None
+    return server, ":" + number
+
+
+class Failure(Exception):
+    pass
+
+
+def expect(condition, what):
+    if not condition:
+        raise Failure(what)
+    print("ok:", what)
+
+
+def close(a, b, tolerance=2):
+    return all(abs(p - q) <= tolerance for p, q in zip(a, b))
+
+
+def wait_for(predicate, what, seconds=15):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        result = predicate()
+        if result:
+            return result
+        time.sleep(0.1)
+    raise Failure("timed out waiting for " + what)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("program")
+    parser.add_argument("--installed", action="store_true",
+                        help="run the program where it is, with the palette installed beside it")
+    parser.add_argument("--palette", help="the palette beside the program")
+    parser.add_argument("--screenshot")
+    args = parser.parse_args()
+
+    for tool in ("xdotool", "xwd"):
+        if shutil.which(tool) is None:
+            print(f"FAIL: {tool} is missing; scripts/setup.sh installs it")
+            return 1
+    server, display = start_xvfb()
+    if server is None:
+        print("SKIPPED: no X server could be started here (Xvfb missing or refused to start)")
+        return SKIP
+
+    work = tempfile.mkdtemp(prefix="kolvane-e2e-")
+    program = None
+    try:
+        if args.palette:
+            with open(args.palette, "rb") as f:
+                pal = f.read()
+        else:
+            pal = known_palette()
+        expect(len(pal) == 192, "the palette is 192 bytes")
+
+        def colour(i):
+            return tuple(pal[3 * i:3 * i + 3])
+
+        if args.installed:
+            command = [args.program]
+        else:
+            shutil.copy(args.program, os.path.join(work, "kolvane"))
+            with open(os.path.join(work, "nes.pal"), "wb") as f:
+                f.write(pal)
+            command = [os.path.join(work, "kolvane")]
+
+        rom = os.path.join(work, "game.nes")
+        original = bytes(i % 0x40 if i % 7 else 0x80 for i in range(1000))
+        with open(rom, "wb") as f:
+            f.write(original)
+
+        screen = Screen(display)
+        env = dict(screen.env, QT_QPA_PLATFORM="xcb", HOME=work, XDG_RUNTIME_DIR=work)
+        program = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        window = wait_for(lambda: screen.run("xdotool", "search", "--name", "^Kolvane$",
+                                             check=False).split(), "the main window")[0]
+        screen.xdotool("windowfocus", "--sync", window)
+        geometry = dict(line.split("=") for line in
+                        screen.xdotool("getwindowgeometry", "--shell", window).split())
+        wx, wy = int(geometry["X"]), int(geometry["Y"])
+
+        # The client area starts below the menu bar: find the top of the black offset column.
+        shot = screen.grab()
+        top = next(y for y in range(wy, wy + 100) if shot.rgb(wx + 20, y) == (0, 0, 0))
+        cx, cy = wx, top - 8  # the client area's top left corner
+
+        def cell(k):
+            """A point inside cell k's fill, clear of its caption."""
+            return cx + 72 + 32 * (k % 16) + 3, cy + 8 + 32 * (k // 16) + 3
+
+        def cell_colour(shot, k):
+            return shot.rgb(*cell(k))
+
+        expect(all(cell_colour(shot, k) == (0, 0, 0) for k in range(160)),
+               "the grid starts with 160 black cells")
+
+        # File > Open, then the real file dialog: type the path and press Enter.
+        screen.keys("alt+f")
+        screen.keys("o")
+        wait_for(lambda: len(screen.run("xdotool", "search", "--onlyvisible", "--name", ".",
+                                        check=False).split()) > 1, "the file dialog")
+        time.sleep(0.5)
+        screen.type(rom)
+        screen.keys("Return")
+
+        def page_shows(first):
+            def check():
+                shot = screen.grab()
+                return all(close(cell_colour(shot, k), colour(original[first + k] % 0x40))
+                           or original[first + k] >= 0x40 for k in range(0, 160, 5)) and shot
+            return check
+
+        shot = wait_for(page_shows(0), "the first page in colour")
+        expect(all(close(cell_colour(shot, k), colour(original[k]))
+                   for k in range(160) if original[k] < 0x40),
+               "every colour cell of page 0 shows its palette colour")
+        expect(all(cell_colour(shot, k) == (0, 0, 0) for k in range(160) if original[k] >= 0x40),
+               "bytes of 40 and above show on black")
+        if args.screenshot:
+            shot.save_png(args.screenshot, (wx, wy, 609, top - 8 - wy + 355))
+
+        # One click on the scroll bar's down arrow: page 1, offsets 160 to 319.
+        screen.click(cx + 584 + 8, cy + 8 + 321 - 6)
+        wait_for(page_shows(160), "page 1 after the scroll bar's arrow")
+        print("ok: the scroll bar's arrow shows page 1")
+
+        # Goto 1A5: the view starts exactly there.
+        screen.keys("F5")
+        time.sleep(0.5)
+        screen.type("1A5")
+        screen.keys("Return")
+        wait_for(page_shows(0x1A5), "the page at 1A5 after Goto")
+        print("ok: Goto 1A5 starts the view at 1A5")
+
+        # Double-click cell 0 (offset 1A5), pick swatch 16, OK.
+        before = set(screen.run("xdotool", "search", "--onlyvisible", "--name", "^Kolvane$",
+                                check=False).split())
+        screen.click(*cell(0), repeat=2)
+        dialog = wait_for(lambda: list(set(screen.run("xdotool", "search", "--onlyvisible",
+                                                      "--name", "^Kolvane$",
+                                                      check=False).split()) - before),
+                          "the palette dialog")[0]
+        dialog_geometry = dict(line.split("=") for line in
+                               screen.xdotool("getwindowgeometry", "--shell", dialog).split())
+        dx, dy = int(dialog_geometry["X"]), int(dialog_geometry["Y"])
+        swatch = 0x16
+        screen.click(dx + 80 + 16 * (swatch % 16) + 8, dy + 8 + 16 * (swatch // 16) + 8)
+        screen.keys("Return")
+        # OK redraws from the scroll bar's page, 2 x 160 = 320; 1A5 is cell 101 there.
+        wait_for(lambda: close(cell_colour(screen.grab(), 0x1A5 - 320), colour(0x16)),
+                 "the edited cell in its new colour")
+        print("ok: the edited byte shows swatch 16's colour")
+
+        # Save with the button, then check the file.
+        screen.click(cx + 272 + 20, cy + 336 + 8)
+        expected = bytearray(original)
+        expected[0x1A5] = 0x16
+
+        def saved():
+            with open(rom, "rb") as f:
+                return f.read() == bytes(expected)
+        wait_for(saved, "the saved file")
+        print("ok: the file holds the edit and nothing else changed")
+        return 0
+    except Failure as failure:
+        print("FAIL:", failure)
+        if args.screenshot:
+            screen.grab().save_png(args.screenshot + ".failure.png", (0, 0, 1024, 768))
+            print("the screen at the failure:", args.screenshot + ".failure.png")
+        return 1
+    finally:
+        if program is not None:
+            program.kill()
+            program.wait()
+        server.kill()
+        server.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

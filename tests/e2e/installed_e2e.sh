@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs the build into a fresh prefix and runs the real-window test on the installed command,
+# which must find the palette installed beside the program through its link on the path.
+set -euo pipefail
+build=$1
+here=$(dirname "$0")
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+test -L "$prefix/bin/kolvane"
+python3 "$here/e2e_test.py" "$prefix/bin/kolvane" --installed --palette "$prefix/lib/kolvane/nes.pal"
