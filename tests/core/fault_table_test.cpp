@@ -1,5 +1,6 @@
 // Bad files and failing disks, one row per case, through the real load and save code: each ends
 // in the expected message or silence, leaves the state exactly as it was, and leaves no file open.
+#include "child_process.h"
 #include "fake_window.h"
 #include "temp_dir.h"
 
@@ -31,18 +32,10 @@ std::size_t OpenDescriptors()
     return count;
 }
 
-// Runs `body` where file modes bind: in a child process as an unprivileged user when this is
-// root, else here. Gives body's result.
+// Runs `body` where file modes bind: as an unprivileged user in a child when this is root.
 int WhereModesBind(const std::function<int()> &body)
 {
-    if (::geteuid() != 0)
-        return body();
-    const pid_t pid = ::fork();
-    if (pid == 0)
-        ::_exit(::setuid(65534) == 0 ? body() : 90);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+    return ::geteuid() == 0 ? testing::InChild(body, /*unprivileged=*/true) : body();
 }
 
 void MakeWorldReachable(const std::filesystem::path &dir)
@@ -361,19 +354,9 @@ TEST_P(SaveFaults, FailureIsToldTheImageStaysAndALaterSaveIsExact)
                    ? 0
                    : 4;
     };
-    int status = 0;
-    if (row.needsModes || row.sizeLimit) {
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            if (row.needsModes && ::geteuid() == 0 && ::setuid(65534) != 0)
-                ::_exit(90);
-            ::_exit(attempt());
-        }
-        ::waitpid(pid, &status, 0);
-        status = WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
-    } else {
-        status = attempt();
-    }
+    const int status = row.needsModes || row.sizeLimit
+                           ? testing::InChild(attempt, /*unprivileged=*/row.needsModes)
+                           : attempt();
     ASSERT_EQ(status, 0);
 
     row.mend(path);

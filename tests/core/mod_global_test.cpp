@@ -1,3 +1,4 @@
+#include "child_process.h"
 #include "fake_window.h"
 #include "selection.h"
 #include "temp_dir.h"
@@ -17,6 +18,7 @@ namespace {
 
 using testing::CoreFixture;
 using testing::CountingBytes;
+using testing::InChild;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
@@ -181,18 +183,6 @@ TEST_F(RomTest, WriteByteChangesOnlyBytesInsideTheImage)
                            global.RomData().end()));
 }
 
-// Runs `body` in a child process and gives its exit status; for what must not touch this one
-// (a file-size limit, another user).
-int InChild(const std::function<int()> &body)
-{
-    const pid_t pid = ::fork();
-    if (pid == 0)
-        ::_exit(body());
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
-}
-
 class SaveFailure : public RomTest
 {
 protected:
@@ -233,11 +223,7 @@ TEST_F(SaveFailure, ReadOnlyFileIsTold)
                                            | std::filesystem::perms::group_read
                                            | std::filesystem::perms::others_read);
     std::filesystem::permissions(dir.Path(), std::filesystem::perms::all);
-    const int status = InChild([&] {
-        if (::geteuid() == 0 && ::setuid(65534) != 0) // root ignores file modes
-            return 10;
-        return SaveMustFail(path);
-    });
+    const int status = InChild([&] { return SaveMustFail(path); }, /*unprivileged=*/true);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(ReadBytes(path), CountingBytes(500));
 }

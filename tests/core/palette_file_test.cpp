@@ -1,10 +1,10 @@
+#include "child_process.h"
 #include "fake_window.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace kolvane {
@@ -79,20 +79,15 @@ TEST_F(LoadPaletteTest, UnreadableFileIsToldAndLeavesTheTableBlack)
     WriteBytes(pal, std::vector<std::uint8_t>(PALETTE_FILE_SIZE, 0x80));
     std::filesystem::permissions(pal, std::filesystem::perms::none);
     std::filesystem::permissions(dir.Path(), std::filesystem::perms::all);
-    // In a child, as another user where this is root, whom file modes do not bind.
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::geteuid() == 0 && ::setuid(65534) != 0)
-            ::_exit(10);
-        global.LoadPalette(pal);
-        const bool told = window.messages.size() == 1 && window.messages[0].title == "Error"
-                          && window.messages[0].text.find("nes.pal") != std::string::npos;
-        ::_exit(told && AllBlack(global.PaletteColors()) ? 0 : 1);
-    }
-    int status = -1;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const int status = testing::InChild(
+        [&] {
+            global.LoadPalette(pal);
+            const bool told = window.messages.size() == 1 && window.messages[0].title == "Error"
+                              && window.messages[0].text.find("nes.pal") != std::string::npos;
+            return told && AllBlack(global.PaletteColors()) ? 0 : 1;
+        },
+        /*unprivileged=*/true);
+    EXPECT_EQ(status, 0);
 }
 
 TEST(DefaultPalette, IsAValidNtscPalette)
