@@ -96,6 +96,23 @@ TEST_F(FileCommands, TooLargeSecondFileLeavesTheFirstInPlace)
     EXPECT_EQ(ReadBytes(a), expected);
 }
 
+TEST_F(FileCommands, ScrollValueIsKeptOrFallsToTheNewMaximum)
+{
+    OpenNew("big.nes", ColourBytes(160 * 50));
+    ui().vsFile->setValue(40);
+    OpenNew("small.nes", ColourBytes(1000));
+    EXPECT_EQ(ui().vsFile->maximum(), 6);
+    EXPECT_EQ(ui().vsFile->value(), 6);
+    EXPECT_EQ(FirstLine(), "00000000");
+
+    ui().vsFile->setValue(3);
+    OpenNew("big.nes", ColourBytes(160 * 50));
+    EXPECT_EQ(ui().vsFile->value(), 3);
+    EXPECT_EQ(FirstLine(), "00000000");
+    ui().vsFile->setValue(4);
+    EXPECT_EQ(FirstLine(), "00000280");
+}
+
 TEST_F(FileCommands, OpeningTheSameFileAgainRereadsIt)
 {
     const auto a = OpenNew("a.nes", ColourBytes(300));
