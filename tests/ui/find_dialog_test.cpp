@@ -1,6 +1,7 @@
 #include "find/frm_find.h"
 #include "main_window_fixture.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -58,6 +59,29 @@ TEST_F(FindDialog, FirstOpeningIsEmptyWithBeginningOfFile)
     });
     ui().mnuEditFind->trigger();
     EXPECT_EQ(dialogs.modalLeftOpen, 0);
+}
+
+TEST_F(FindDialog, NoTextIsCutAndNoControlCoversAnother)
+{
+    dialogs.modal.push_back([](QDialog &dialog) {
+        QList<QWidget *> controls;
+        for (QWidget *child : dialog.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            controls.append(child);
+            EXPECT_TRUE(dialog.rect().contains(child->geometry()))
+                << child->metaObject()->className();
+        }
+        for (QLabel *label : dialog.findChildren<QLabel *>())
+            EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+        for (QRadioButton *option : dialog.findChildren<QRadioButton *>())
+            EXPECT_GE(option->width(), option->sizeHint().width()) << option->text().toStdString();
+        for (int i = 0; i < controls.size(); ++i) {
+            for (int j = i + 1; j < controls.size(); ++j)
+                EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry()))
+                    << i << " and " << j;
+        }
+        static_cast<frmFind &>(dialog).ui.cmdCancel->click();
+    });
+    ui().mnuEditFind->trigger();
 }
 
 TEST_F(FindDialog, TypedTextShowsInUpperCase)

@@ -46,6 +46,13 @@ TEST_F(StartUp, OpensWithTheEmptyGridAndTheFileControlsOff)
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
+TEST_F(StartUp, BottomLineLabelsHoldTheirWholeText)
+{
+    for (QLabel *label :
+         {ui().Label1[0], ui().lblOffset, ui().Label1[1], ui().lblHex, ui().Label1[2]})
+        EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+}
+
 TEST_F(StartUp, MenusCarryTheirCaptionsAndKeys)
 {
     EXPECT_EQ(ui().mnuFile->title(), "&File");

@@ -57,6 +57,7 @@ void frmFind::BuildControls()
     ui.cmdFind = new QPushButton(QStringLiteral("&Find"), this);
     ui.cmdFind->setGeometry(160, 72, 41, 21);
     ui.cmdFind->setDefault(true);
+    FitToTheFont();
     connect(ui.cmdFind, &QPushButton::clicked, this, &frmFind::cmdFind_Click);
     connect(ui.cmdCancel, &QPushButton::clicked, this, &frmFind::cmdCancel_Click);
 
@@ -68,6 +69,34 @@ void frmFind::BuildControls()
     setTabOrder(ui.cmdCancel, ui.optFind[0]);
     setTabOrder(ui.optFind[0], ui.optFind[1]);
     ui.txtColor[0]->setFocus();
+}
+
+void frmFind::FitToTheFont()
+{
+    // The layout was drawn for a narrower dialog font than most desktops have: a label or option
+    // grows to its text, and where the options then reach the buttons, the buttons and the
+    // dialog's right edge move over by as much, so that no text is cut and nothing overlaps.
+    for (QLabel *label : ui.Label1)
+        label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
+    int optionsRight = 0;
+    int below = 0; // an option never reaches into the one under it
+    for (QRadioButton *option : ui.optFind) {
+        option->setGeometry(option->x(), std::max(option->y(), below),
+                            std::max(option->width(), option->sizeHint().width()),
+                            std::max(option->height(), option->sizeHint().height()));
+        optionsRight = std::max(optionsRight, option->geometry().right());
+        below = option->geometry().bottom() + 1;
+    }
+    const int gap = ui.cmdFind->x() - ui.cmdCancel->geometry().right() - 1;
+    int left = std::max(ui.cmdCancel->x(), optionsRight + 8);
+    for (QPushButton *button : {ui.cmdCancel, ui.cmdFind}) {
+        button->setGeometry(left, button->y(),
+                            std::max(button->width(), button->sizeHint().width()),
+                            button->height());
+        left = button->geometry().right() + 1 + gap;
+    }
+    const int right = ui.cmdFind->geometry().right() + 8;
+    setFixedSize(std::max(width(), right), std::max(height(), below + 8));
 }
 
 void frmFind::txtColor_Change(int index)

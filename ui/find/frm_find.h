@@ -44,6 +44,7 @@ protected:
 
 private:
     void BuildControls();
+    void FitToTheFont();
 
     frmMain &owner_;
     UserDialogs &dialogs_;
