@@ -27,23 +27,19 @@ void modGlobal::LoadPalette(const std::filesystem::path &path)
     std::array<std::uint8_t, PALETTE_FILE_SIZE> staging{};
     {
         File file = File::OpenForReading(path);
-        if (!file.IsOpen()) {
+        const auto unreadable = [&] {
             window_.MsgBox("The pallette file " + QuotedPath(path)
                                + " can\u00B4t be read: " + file.Error(),
                            messages::ERROR_TITLE, MsgIcon::Error);
-            return;
-        }
-        const auto length = file.Length();
-        if (length != std::uint64_t{PALETTE_FILE_SIZE}) {
+        };
+        if (!file.IsOpen())
+            return unreadable();
+        if (file.Length() != std::uint64_t{PALETTE_FILE_SIZE}) {
             window_.MsgBox(messages::PALETTE_SIZE, messages::ERROR_TITLE, MsgIcon::Error);
             return;
         }
-        if (!file.ReadAtStart(staging)) {
-            window_.MsgBox("The pallette file " + QuotedPath(path)
-                               + " can\u00B4t be read: " + file.Error(),
-                           messages::ERROR_TITLE, MsgIcon::Error);
-            return;
-        }
+        if (!file.ReadAtStart(staging))
+            return unreadable();
     } // closed before a single colour is converted
 
     for (int i = 0; i < PALETTE_FILE_SIZE; i += 3) {
