@@ -11,6 +11,28 @@
 
 namespace kolvane {
 
+namespace {
+
+FileStepHook &StepHook()
+{
+    static FileStepHook hook;
+    return hook;
+}
+
+// The errno a test wants this step to fail with, or 0.
+int InjectedError(FileStep step)
+{
+    const FileStepHook &hook = StepHook();
+    return hook ? hook(step) : 0;
+}
+
+} // namespace
+
+void SetFileStepHook(FileStepHook hook)
+{
+    StepHook() = std::move(hook);
+}
+
 File::File(File &&other) noexcept
     : fd_(std::exchange(other.fd_, -1))
     , error_(std::move(other.error_))
@@ -35,7 +57,12 @@ File::~File()
 
 bool File::Fail()
 {
-    error_ = std::strerror(errno);
+    return Fail(errno);
+}
+
+bool File::Fail(int error)
+{
+    error_ = std::strerror(error);
     return false;
 }
 
@@ -91,6 +118,8 @@ std::optional<std::uint64_t> File::Length()
 
 bool File::ReadAtStart(std::span<std::uint8_t> into)
 {
+    if (const int injected = InjectedError(FileStep::Read))
+        return Fail(injected);
     std::size_t done = 0;
     while (done < into.size()) {
         const ssize_t got
@@ -111,6 +140,8 @@ bool File::ReadAtStart(std::span<std::uint8_t> into)
 
 bool File::WriteAtStart(std::span<const std::uint8_t> bytes)
 {
+    if (const int injected = InjectedError(FileStep::Write))
+        return Fail(injected);
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t put
@@ -129,13 +160,29 @@ bool File::WriteAtStart(std::span<const std::uint8_t> bytes)
     return true;
 }
 
+bool File::Sync()
+{
+    if (const int injected = InjectedError(FileStep::Sync))
+        return Fail(injected);
+    while (::fsync(fd_) != 0) {
+        if (errno != EINTR)
+            return Fail();
+    }
+    return true;
+}
+
 bool File::Close()
 {
     if (fd_ < 0)
         return true;
     const int fd = std::exchange(fd_, -1);
+    const int injected = InjectedError(FileStep::Close);
+    // The descriptor is released whatever happens; POSIX leaves it unspecified after EINTR, and
+    // on Linux it is closed then, so it is never closed twice.
     if (::close(fd) != 0)
         return Fail();
+    if (injected != 0)
+        return Fail(injected);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,15 +35,28 @@ public:
     [[nodiscard]] bool ReadAtStart(std::span<std::uint8_t> into);
     // Writes `bytes` over the start of the file; false unless every byte went out.
     [[nodiscard]] bool WriteAtStart(std::span<const std::uint8_t> bytes);
+    // Flushes what was written to the device. Some file systems report a lack of room or an I/O
+    // error only here, so a write is not done until this succeeds.
+    [[nodiscard]] bool Sync();
     // Closes the file; false when the system reports an error on closing.
     [[nodiscard]] bool Close();
 
 private:
     static File Open(const std::filesystem::path &path, int flags);
     bool Fail();
+    bool Fail(int error);
 
     int fd_ = -1;
     std::string error_;
 };
+
+// The system calls a File makes once it is open, as a test seam.
+enum class FileStep { Read, Write, Sync, Close };
+
+// For tests only: called just before each read, write, sync and close of every File. It may act
+// on the file system first (cut the file short between its length and its read, say); a nonzero
+// result fails that call with that errno, as the system would. An empty hook removes it.
+using FileStepHook = std::function<int(FileStep)>;
+void SetFileStepHook(FileStepHook hook);
 
 } // namespace kolvane

@@ -100,7 +100,9 @@ bool modGlobal::OpenRom(const std::filesystem::path &path)
 bool modGlobal::SaveRom(const std::filesystem::path &path)
 {
     File file = File::OpenForWriting(path);
-    const bool written = file.IsOpen() && file.WriteAtStart(RomData());
+    // Done only once the device holds the bytes: some file systems report a full disk or an
+    // I/O error no sooner than the flush.
+    const bool written = file.IsOpen() && file.WriteAtStart(RomData()) && file.Sync();
     std::string reason = file.Error();
     const bool closed = file.Close();
     if (written && closed)

@@ -54,8 +54,9 @@ public:
     // LoadRom, then the page at offset 0.
     [[nodiscard]] bool OpenRom(const std::filesystem::path &path);
     // Writes the image over the start of the file, in place and without truncating it. A failure
-    // is told in a message naming the file and the reason; true only once every byte is written
-    // and the file closed without error. The image is never changed by saving.
+    // is told in a message naming the file and the reason; true only once every byte is written,
+    // flushed to the device and the file closed without error. The image is never changed by
+    // saving.
     bool SaveRom(const std::filesystem::path &path);
 
     // Computes the page view for `start` and puts it on the window.

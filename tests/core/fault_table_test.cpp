@@ -2,14 +2,17 @@
 // in the expected message or silence, leaves the state exactly as it was, and leaves no file open.
 #include "child_process.h"
 #include "fake_window.h"
+#include "file.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -301,6 +304,10 @@ struct SaveRow
     bool fails;
     bool needsModes = false;
     bool sizeLimit = false;
+    // What the file must hold after a save that succeeded, given the image; unchecked if empty.
+    std::function<bool(const std::vector<std::uint8_t> &file,
+                       const std::vector<std::uint8_t> &image)>
+        fileAfter = {};
 };
 
 void PrintTo(const SaveRow &row, std::ostream *os)
@@ -309,7 +316,10 @@ void PrintTo(const SaveRow &row, std::ostream *os)
 }
 
 class SaveFaults : public ::testing::TestWithParam<SaveRow>
-{};
+{
+protected:
+    void TearDown() override { SetFileStepHook({}); }
+};
 
 TEST_P(SaveFaults, FailureIsToldTheImageStaysAndALaterSaveIsExact)
 {
@@ -357,6 +367,9 @@ TEST_P(SaveFaults, FailureIsToldTheImageStaysAndALaterSaveIsExact)
                            ? testing::InChild(attempt, /*unprivileged=*/row.needsModes)
                            : attempt();
     ASSERT_EQ(status, 0);
+    if (row.fileAfter) {
+        EXPECT_TRUE(row.fileAfter(ReadBytes(path), image));
+    }
 
     row.mend(path);
     ASSERT_TRUE(core.global.SaveRom(path));
@@ -395,8 +408,147 @@ INSTANTIATE_TEST_SUITE_P(
                 kNothing, false},
         SaveRow{"outOfRoomPartWay",
                 [](const std::filesystem::path &p) { std::filesystem::resize_file(p, 0); },
-                kNothing, true, false, true}),
+                kNothing, true, false, true},
+        // Network file systems and delayed allocation report a lack of room only on the flush.
+        SaveRow{"flushFails",
+                [](const std::filesystem::path &) {
+                    SetFileStepHook([](FileStep step) { return step == FileStep::Sync ? EIO : 0; });
+                },
+                [](const std::filesystem::path &) { SetFileStepHook({}); }, true},
+        SaveRow{"deletedBeforeSave",
+                [](const std::filesystem::path &p) { std::filesystem::remove(p); }, kNothing, false,
+                false, false,
+                [](const std::vector<std::uint8_t> &file, const std::vector<std::uint8_t> &image) {
+                    return file == image;
+                }},
+        // The image goes over the start of whatever file now has the name; its longer tail stays.
+        SaveRow{"replacedThroughRename",
+                [](const std::filesystem::path &p) {
+                    WriteBytes(p.parent_path() / "other.nes",
+                               std::vector<std::uint8_t>(120'000, 0xEE));
+                    std::filesystem::rename(p.parent_path() / "other.nes", p);
+                },
+                kNothing, false, false, false,
+                [](const std::vector<std::uint8_t> &file, const std::vector<std::uint8_t> &image) {
+                    return file.size() == 120'000
+                           && std::equal(image.begin(), image.end(), file.begin())
+                           && std::all_of(file.begin() + static_cast<long>(image.size()),
+                                          file.end(), [](std::uint8_t b) { return b == 0xEE; });
+                }}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// --- A file that changes under the read ----------------------------------------------------
+
+TEST(LoadFaults, FileCutShortBetweenItsLengthAndItsReadChangesNothing)
+{
+    TempDir dir;
+    WriteBytes(dir / "first.nes", CountingBytes(1000));
+    WriteBytes(dir / "second.nes", std::vector<std::uint8_t>(5000, 0x21));
+    CoreFixture core;
+    ASSERT_TRUE(core.global.OpenRom(dir / "first.nes"));
+    core.window.events.clear();
+
+    const auto second = dir / "second.nes";
+    SetFileStepHook([&](FileStep step) {
+        if (step == FileStep::Read)
+            std::filesystem::resize_file(second, 100);
+        return 0;
+    });
+    const bool loaded = core.global.OpenRom(second);
+    SetFileStepHook({});
+
+    EXPECT_FALSE(loaded);
+    EXPECT_TRUE(core.window.events.empty()) << core.window.events.front();
+    EXPECT_EQ(core.global.RomPath(), dir / "first.nes");
+    const auto first = CountingBytes(1000);
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), core.global.RomData().begin(),
+                           core.global.RomData().end()));
+}
+
+// --- A really full file system ---------------------------------------------------------------
+
+// A 1 MiB tmpfs of its own, mounted for one test; only root may mount it.
+class SmallFileSystem
+{
+public:
+    SmallFileSystem()
+    {
+        mounted_ = ::mount("tmpfs", dir_.Path().c_str(), "tmpfs", 0, "size=1m") == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (mounted_)
+            ::umount2(dir_.Path().c_str(), MNT_DETACH);
+    }
+    SmallFileSystem(const SmallFileSystem &) = delete;
+    SmallFileSystem &operator=(const SmallFileSystem &) = delete;
+
+    [[nodiscard]] bool Mounted() const { return mounted_; }
+    [[nodiscard]] std::filesystem::path operator/(const std::string &name) const
+    {
+        return dir_ / name;
+    }
+    // Writes a filler file until the system reports no room is left.
+    void FillUp() const
+    {
+        const int fd = ::open((dir_ / "filler").c_str(), O_CREAT | O_WRONLY, 0644);
+        const std::vector<std::uint8_t> block(4096, 0x55);
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        ::close(fd);
+    }
+    void FreeRoom() const { std::filesystem::remove(dir_ / "filler"); }
+
+private:
+    TempDir dir_;
+    bool mounted_ = false;
+};
+
+class FullDisk : public ::testing::TestWithParam<bool>
+{};
+
+TEST_P(FullDisk, SaveWritesInPlaceOrTellsTheFailureAndKeepsTheImage)
+{
+    const bool cutToZero = GetParam();
+    SmallFileSystem disk;
+    if (!disk.Mounted())
+        GTEST_SKIP() << "mounting a small tmpfs needs root; this test runs only as root";
+
+    const auto path = disk / "rom.nes";
+    WriteBytes(path, CountingBytes(200'000));
+    CoreFixture core;
+    ASSERT_TRUE(core.global.LoadRom(path));
+    ASSERT_TRUE(core.global.WriteByte(777, 0x30));
+    auto image = CountingBytes(200'000);
+    image[777] = 0x30;
+    if (cutToZero)
+        std::filesystem::resize_file(path, 0);
+    disk.FillUp();
+
+    const bool saved = core.global.SaveRom(path);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), core.global.RomData().begin(),
+                           core.global.RomData().end()));
+    if (!cutToZero) {
+        // Overwriting blocks the file already has needs no room.
+        EXPECT_TRUE(saved);
+        EXPECT_TRUE(core.window.messages.empty());
+        EXPECT_EQ(ReadBytes(path), image);
+        return;
+    }
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(core.window.messages.size(), 1u);
+    EXPECT_EQ(core.window.messages[0].title, "Error");
+    EXPECT_NE(core.window.messages[0].text.find(std::strerror(ENOSPC)), std::string::npos)
+        << core.window.messages[0].text;
+
+    disk.FreeRoom();
+    EXPECT_TRUE(core.global.SaveRom(path));
+    EXPECT_EQ(ReadBytes(path), image);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FullDisk, ::testing::Values(false, true), [](const auto &info) {
+    return info.param ? "fileCutToZero" : "fileAtFullLength";
+});
 
 } // namespace
 } // namespace kolvane

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <vector>
 
 namespace kolvane {
@@ -89,6 +90,19 @@ TEST(Scan, AgreesWithAPlainSearchOnNoisyImages)
             }
         }
         EXPECT_EQ(ScanPattern(image, start, pattern), plain) << "round " << round;
+    }
+}
+
+// The image is a view into a larger buffer whose next byte would complete the pattern: a scan
+// that reads even one byte past the image's end finds a match here, in any build.
+TEST(Scan, NeverReadsPastTheImagesLastByte)
+{
+    for (std::size_t size = 3; size < 80; ++size) {
+        std::vector<std::uint8_t> buffer(size + 1, 0xEE);
+        std::copy(kPattern.begin(), kPattern.end(), buffer.end() - 4);
+        const std::span<const std::uint8_t> image(buffer.data(), size);
+        EXPECT_EQ(ScanPattern(image, 0, kPattern), std::nullopt) << "size " << size;
+        EXPECT_EQ(ScanPattern(buffer, 0, kPattern), static_cast<std::int32_t>(size - 3));
     }
 }
 
