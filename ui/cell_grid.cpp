@@ -4,10 +4,12 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QStyleHints>
 
 #include <utility>
 
@@ -246,8 +248,22 @@ void CellGrid::paintEvent(QPaintEvent *event)
 
 void CellGrid::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
-        pressedCell_ = CellAt(event->position().toPoint());
+    if (event->button() != Qt::LeftButton)
+        return;
+    const int cell = CellAt(event->position().toPoint());
+    const bool completesSplitPair
+        = cell >= 0 && cell == std::exchange(secondFirstCell_, -1)
+          && event->timestamp() - secondFirstTime_
+                 <= static_cast<quint64>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    if (completesSplitPair) {
+        // Qt paired the previous press with one on another cell; this one is its true second.
+        lastPressCell_ = -1;
+        pressedCell_ = -1;
+        emit DblClick(cell);
+        return;
+    }
+    lastPressCell_ = cell;
+    pressedCell_ = cell;
 }
 
 void CellGrid::mouseReleaseEvent(QMouseEvent *event)
@@ -261,12 +277,23 @@ void CellGrid::mouseReleaseEvent(QMouseEvent *event)
 
 void CellGrid::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    // The second press of a double-click: its Click was already delivered by the first press
-    // and release, so only the DblClick goes out, and the coming release clicks nothing.
-    pressedCell_ = -1;
+    // Qt delivers the second press of a double-click here in place of a press.
     if (event->button() != Qt::LeftButton)
         return;
     const int cell = CellAt(event->position().toPoint());
+    if (cell != lastPressCell_) {
+        // The two presses hit different cells: this is a first press on its own cell, which
+        // clicks on release, and a quick press after it completes a double-click there.
+        lastPressCell_ = cell;
+        pressedCell_ = cell;
+        secondFirstCell_ = cell;
+        secondFirstTime_ = event->timestamp();
+        return;
+    }
+    // Its Click was already delivered by the first press and release, so only the DblClick goes
+    // out, and the coming release clicks nothing.
+    pressedCell_ = -1;
+    lastPressCell_ = -1;
     if (cell >= 0)
         emit DblClick(cell);
 }

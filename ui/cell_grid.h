@@ -49,7 +49,8 @@ private:
 // The container of a control array of cells. Built with one cell, index 0; Load() adds each
 // further cell as a copy of cell 0. A press and release on one cell is a Click; a double-click
 // delivers its Click first (from the first press) and then one DblClick, never a second Click.
-// A disabled grid takes no mouse input, so its cells react to nothing.
+// Both presses of a double-click must hit the same cell: a second press on another cell is a
+// new first press there. A disabled grid takes no mouse input, so its cells react to nothing.
 class CellGrid : public QWidget
 {
     Q_OBJECT
@@ -114,6 +115,12 @@ private:
     QHash<TileKey, QPixmap> tiles_;
     Describer describer_;
     int pressedCell_ = -1;
+    // The cell of the last press; and the cell and time of a press that Qt took for the second
+    // of a double-click but that hit another cell than the first, so that the next quick press
+    // there completes a double-click of its own.
+    int lastPressCell_ = -1;
+    int secondFirstCell_ = -1;
+    quint64 secondFirstTime_ = 0;
     bool repaintPending_ = false;
 };
 

@@ -1,9 +1,11 @@
 #include "user_dialogs.h"
 
 #include "open_file_dialog.h"
+#include "text_box.h"
 
 #include <QDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace kolvane {
@@ -25,6 +27,8 @@ QString QtUserDialogs::InputBox(QWidget *parent, const QString &prompt, const QS
     box.setWindowTitle(title);
     box.setLabelText(prompt);
     box.setInputMode(QInputDialog::TextInput);
+    if (auto *edit = box.findChild<QLineEdit *>())
+        LiftLengthLimit(*edit);
     if (box.exec() != QDialog::Accepted)
         return {};
     return box.textValue();

@@ -2,7 +2,11 @@
 
 #include "user_dialogs.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QTimer>
 #include <QWidget>
 
 #include <deque>
@@ -36,14 +40,28 @@ public:
             onMsgBox(boxes.back());
     }
 
-    QString InputBox(QWidget *, const QString &prompt, const QString &title) override
+    QString InputBox(QWidget *parent, const QString &prompt, const QString &title) override
     {
         inputs.push_back({prompt, title});
-        if (answers.empty())
-            return {};
-        QString answer = answers.front();
-        answers.pop_front();
-        return answer;
+        std::optional<QString> answer;
+        if (!answers.empty()) {
+            answer = answers.front();
+            answers.pop_front();
+        }
+        if (!throughRealInputBox)
+            return answer.value_or(QString());
+        // Pasted into the real box's text box and accepted (or cancelled when there is no
+        // answer), so that what the box itself does to the text counts.
+        QTimer::singleShot(0, [answer] {
+            auto *box = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+            if (box == nullptr)
+                return;
+            if (!answer)
+                return box->reject();
+            box->findChild<QLineEdit *>()->insert(*answer);
+            box->accept();
+        });
+        return QtUserDialogs().InputBox(parent, prompt, title);
     }
 
     std::optional<QString> GetOpenFileName(QWidget *, const QStringList &filters) override
@@ -78,6 +96,7 @@ public:
     std::function<void(const Box &)> onMsgBox;
     std::vector<Input> inputs;
     std::deque<QString> answers;
+    bool throughRealInputBox = false;
     std::vector<QStringList> fileFilters;
     std::deque<std::optional<QString>> files;
     std::deque<std::function<void(QDialog &)>> modal;

@@ -46,6 +46,25 @@ TEST_F(Navigation, DraggingTheThumbFollowsPageByPage)
     EXPECT_EQ(pages.at(1).at(0).toInt(), 640);
 }
 
+TEST_F(Navigation, ThumbReleasedWhereItWasPressedChangesNothing)
+{
+    ui().vsFile->setValue(3);
+    QSignalSpy changes(ui().vsFile, &VScrollBar::Change);
+    QSignalSpy scrolls(ui().vsFile, &VScrollBar::Scroll);
+
+    ui().vsFile->setSliderDown(true); // pressed and released in place
+    ui().vsFile->setSliderDown(false);
+    EXPECT_EQ(changes.count(), 0);
+
+    ui().vsFile->setSliderDown(true); // dragged away and back
+    ui().vsFile->setValue(5);
+    ui().vsFile->setValue(3);
+    ui().vsFile->setSliderDown(false);
+    EXPECT_EQ(scrolls.count(), 2);
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(FirstLine(), "000001E0");
+}
+
 TEST_F(Navigation, SettingTheSameValueDrawsNothing)
 {
     ui().vsFile->setValue(2);
@@ -165,6 +184,45 @@ TEST_F(Navigation, DoubleClickDeliversOneClickFirst)
     EXPECT_EQ(clicks.count(), 1);
     EXPECT_EQ(doubles.count(), 1);
     EXPECT_EQ(ui().lblOffset->text(), "0x00000007");
+}
+
+// Two quick presses on neighbouring cells, a few pixels apart across their common edge: Qt
+// takes them for a double-click, but each is a click on its own cell; a third quick press on the
+// second cell completes a double-click there.
+TEST_F(Navigation, DoubleClickNeedsBothPressesOnOneCell)
+{
+    QSignalSpy clicks(ui().picData, &CellGrid::Click);
+    QSignalSpy doubles(ui().picData, &CellGrid::DblClick);
+    dialogs.modal.push_back([](QDialog &dialog) { dialog.hide(); });
+    QWindow *top = window->windowHandle();
+    ulong time = 1'000'000;
+    const auto press = [&](QPoint inGrid, QEvent::Type type, Qt::MouseButtons held) {
+        const QPoint at = ui().picData->mapTo(window.get(), inGrid);
+        qt_handleMouseEvent(top, at, top->mapToGlobal(at), held, Qt::LeftButton, type, {},
+                            static_cast<int>(time));
+        time += 40;
+    };
+    const auto click = [&](QPoint inGrid) {
+        press(inGrid, QEvent::MouseButtonPress, Qt::LeftButton);
+        press(inGrid, QEvent::MouseButtonRelease, Qt::NoButton);
+        QCoreApplication::processEvents();
+    };
+    const QPoint endOfCell1(31, 16 + 32);
+    const QPoint startOfCell2(33, 16 + 32);
+
+    click(endOfCell1);
+    click(startOfCell2);
+    ASSERT_EQ(clicks.count(), 2);
+    EXPECT_EQ(clicks.at(0).at(0).toInt(), 16);
+    EXPECT_EQ(clicks.at(1).at(0).toInt(), 17);
+    EXPECT_EQ(doubles.count(), 0);
+    EXPECT_EQ(ui().lblOffset->text(), "0x00000011");
+
+    click(startOfCell2);
+    EXPECT_EQ(clicks.count(), 2);
+    ASSERT_EQ(doubles.count(), 1);
+    EXPECT_EQ(doubles.at(0).at(0).toInt(), 17);
+    EXPECT_EQ(dialogs.modalShown, 1);
 }
 
 } // namespace

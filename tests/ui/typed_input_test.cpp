@@ -40,6 +40,7 @@ class GotoInput : public TypedInputTest, public ::testing::WithParamInterface<Ty
 TEST_P(GotoInput, LandsOrIsRefused)
 {
     const TypedRow &row = GetParam();
+    dialogs.throughRealInputBox = true;
     ui().vsFile->setValue(1);
     ClickCell(3);
     const QString selection = ui().lblOffset->text();
@@ -80,6 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
                  std::nullopt},
         TypedRow{"tenThousandOnes", QString(10'000, QChar('1')), std::nullopt},
         TypedRow{"tenThousandZerosThenOne", QString(9'999, QChar('0')) + "1", 1},
+        // Past the 32,767 characters at which a text box stops by default.
+        TypedRow{"fortyThousandZerosThen1A0", QString(40'000, QChar('0')) + "1A0", 0x1A0},
         TypedRow{"lastByte", "3FF", 0x3FF}, TypedRow{"imageLength", "400", std::nullopt},
         TypedRow{"pastImageLength", "401", std::nullopt},
         TypedRow{"largestImageLength", "4FFF60", std::nullopt},
@@ -101,8 +104,11 @@ TEST_P(FindInput, SearchesOrIsRefused)
         QSignalSpy pages(window.get(), &frmMain::PageShown);
         dialogs.modal.push_back([&](QDialog &dialog) {
             auto &find = static_cast<frmFind &>(dialog);
-            for (std::size_t i = 0; i < 4; ++i)
-                find.ui.txtColor[i]->setText(i == box ? row.text : QStringLiteral("01"));
+            for (std::size_t i = 0; i < 4; ++i) {
+                // As a paste puts it in, so that the box's own limits apply.
+                find.ui.txtColor[i]->clear();
+                find.ui.txtColor[i]->insert(i == box ? row.text : QStringLiteral("01"));
+            }
             find.ui.cmdFind->click();
         });
         ui().mnuEditFind->trigger();
@@ -135,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
                                "1",
                                std::nullopt},
                       TypedRow{"tenThousandDigits", QString(10'000, QChar('F')), std::nullopt},
-                      TypedRow{"tenThousandZerosThenOne", QString(9'999, QChar('0')) + "1", 1}),
+                      TypedRow{"tenThousandZerosThenOne", QString(9'999, QChar('0')) + "1", 1},
+                      TypedRow{"fortyThousandZerosThenOne", QString(40'000, QChar('0')) + "1", 1}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "hex.h"
 #include "main/frm_main.h"
 #include "selection.h"
+#include "text_box.h"
 #include "user_dialogs.h"
 
 #include <QButtonGroup>
@@ -39,6 +40,7 @@ void frmFind::BuildControls()
 
         ui.txtColor[i] = new QLineEdit(this);
         ui.txtColor[i]->setGeometry(QRect(labelAt[i] + QPoint(56, 0), QSize(33, 19)));
+        LiftLengthLimit(*ui.txtColor[i]);
         connect(ui.txtColor[i], &QLineEdit::textChanged, this,
                 [this, i] { txtColor_Change(static_cast<int>(i)); });
     }
