@@ -1,4 +1,5 @@
 #include "main/frm_main.h"
+#include "program_directory.h"
 #include "user_dialogs.h"
 
 #include <QApplication>
@@ -18,7 +19,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
 
     kolvane::QtUserDialogs dialogs;
-    kolvane::frmMain window(dialogs, QCoreApplication::applicationDirPath());
+    kolvane::frmMain window(dialogs, kolvane::ProgramDirectory());
     window.adjustSize();
     if (const QScreen *screen = window.screen())
         window.move(screen->availableGeometry().center() - window.rect().center());

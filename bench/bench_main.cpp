@@ -108,7 +108,7 @@ void PageRedraw(benchmark::State &state)
 {
     SilentDialogs dialogs;
     dialogs.path = QString::fromStdString(TheFiles().rom.string());
-    frmMain window(dialogs, QString::fromStdString(TheFiles().programDir.string()));
+    frmMain window(dialogs, TheFiles().programDir);
     window.show();
     window.ui.mnuFileOpen->trigger();
     QCoreApplication::processEvents();
@@ -279,9 +279,8 @@ void ShowUntilPainted(QWidget &window)
 void WindowBuild(benchmark::State &state)
 {
     SilentDialogs dialogs;
-    const QString programDir = QString::fromStdString(TheFiles().programDir.string());
     for (auto _ : state) {
-        frmMain window(dialogs, programDir);
+        frmMain window(dialogs, TheFiles().programDir);
         ShowUntilPainted(window);
     }
 }
@@ -316,7 +315,7 @@ int Probe(const std::string &what, const std::filesystem::path &folder)
         window.centralWidget()->setFixedSize(609, 355);
         ShowUntilPainted(window);
     } else {
-        frmMain window(dialogs, QString::fromStdString(folder.string()));
+        frmMain window(dialogs, folder);
         ShowUntilPainted(window);
         if (what == "image") {
             dialogs.path = QString::fromStdString((folder / "rom.nes").string());

@@ -2,12 +2,17 @@
 """Kolvane in a real X window: starts the program under Xvfb with a known palette beside it,
 drives it with real X input (xdotool), and checks what the screen shows and what lands on disk.
 
-Usage: e2e_test.py PROGRAM [--palette FILE] [--installed] [--screenshot FILE]
+Usage: e2e_test.py PROGRAM [--palette FILE] [--installed] [--folder-not-utf8] [--screenshot FILE]
 
 PROGRAM is the built program, copied into a folder of its own beside the palette FILE (by default
 one made up here, with 64 clearly distinct colours); with --installed it is run where it is, and
-FILE names the palette installed beside it. The colours on screen are checked against FILE.
-Exits 77 (skipped) only where no X server can be started.
+FILE names the palette installed beside it. The colours on screen are checked against FILE. With
+--folder-not-utf8 the program's folder is named in Latin-1 ("Pok\xe9mon"), and the program is
+started from another folder that holds a palette of its own, which it must not take.
+
+Every step waits on what X reports (a window mapped, the input focus in it, pixels on screen)
+with generous limits, never on a fixed pause. Exits 77 (skipped) only where no X server can be
+started.
 """
 import argparse
 import os
@@ -42,6 +47,29 @@ class Screen:
 
     def xdotool(self, *args):
         return self.run("xdotool", *args)
+
+    def visible_windows(self, name):
+        return set(self.run("xdotool", "search", "--onlyvisible", "--name", name,
+                            check=False).split())
+
+    def focused(self):
+        return self.run("xdotool", "getwindowfocus", check=False).strip()
+
+    def focus(self, window):
+        """Puts the input focus in a mapped window, and waits until X reports it there. X may
+        refuse a focus change that races the window's mapping; it is asked again until then."""
+        def there():
+            if self.focused() == window:
+                return True
+            self.run("xdotool", "windowfocus", window, check=False)
+            return self.focused() == window
+        wait_for(there, "the input focus in window " + window)
+
+    def new_window(self, before, what):
+        """Waits for a window that is mapped now and was not before, and for the focus in it."""
+        window = wait_for(lambda: sorted(self.visible_windows(".") - before), what)[0]
+        self.focus(window)
+        return window
 
     def click(self, x, y, repeat=1):
         self.xdotool("mousemove", "--sync", str(x), str(y))
@@ -134,7 +162,7 @@ def close(a, b, tolerance=2):
     return all(abs(p - q) <= tolerance for p, q in zip(a, b))
 
 
-def wait_for(predicate, what, seconds=15):
+def wait_for(predicate, what, seconds=60):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         result = predicate()
@@ -150,6 +178,8 @@ def main():
     parser.add_argument("--installed", action="store_true",
                         help="run the program where it is, with the palette installed beside it")
     parser.add_argument("--palette", help="the palette beside the program")
+    parser.add_argument("--folder-not-utf8", action="store_true",
+                        help="put the program in a folder whose name is Latin-1, not UTF-8")
     parser.add_argument("--screenshot")
     args = parser.parse_args()
 
@@ -175,13 +205,23 @@ def main():
         def colour(i):
             return tuple(pal[3 * i:3 * i + 3])
 
+        cwd = work
         if args.installed:
             command = [args.program]
         else:
-            shutil.copy(args.program, os.path.join(work, "kolvane"))
-            with open(os.path.join(work, "nes.pal"), "wb") as f:
+            folder = os.fsencode(work)
+            if args.folder_not_utf8:
+                folder = os.path.join(folder, b"Pok\xe9mon")
+                os.mkdir(folder)
+                # Started from here, a program that lost its own folder would take this palette.
+                cwd = os.path.join(work, "elsewhere")
+                os.mkdir(cwd)
+                with open(os.path.join(cwd, "nes.pal"), "wb") as f:
+                    f.write(bytes([0x80]) * 192)
+            shutil.copy(args.program, os.path.join(folder, b"kolvane"))
+            with open(os.path.join(folder, b"nes.pal"), "wb") as f:
                 f.write(pal)
-            command = [os.path.join(work, "kolvane")]
+            command = [os.path.join(folder, b"kolvane")]
 
         rom = os.path.join(work, "game.nes")
         original = bytes(i % 0x40 if i % 7 else 0x80 for i in range(1000))
@@ -190,18 +230,22 @@ def main():
 
         screen = Screen(display)
         env = dict(screen.env, QT_QPA_PLATFORM="xcb", HOME=work, XDG_RUNTIME_DIR=work)
-        program = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
+        program = subprocess.Popen(command, env=env, cwd=cwd, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
-        window = wait_for(lambda: screen.run("xdotool", "search", "--name", "^Kolvane$",
-                                             check=False).split(), "the main window")[0]
-        screen.xdotool("windowfocus", "--sync", window)
+        window = wait_for(lambda: sorted(screen.visible_windows("^Kolvane$")),
+                          "the main window mapped")[0]
+        screen.focus(window)
         geometry = dict(line.split("=") for line in
                         screen.xdotool("getwindowgeometry", "--shell", window).split())
         wx, wy = int(geometry["X"]), int(geometry["Y"])
 
-        # The client area starts below the menu bar: find the top of the black offset column.
-        shot = screen.grab()
-        top = next(y for y in range(wy, wy + 100) if shot.rgb(wx + 20, y) == (0, 0, 0))
+        # The client area starts below the menu bar: find the top of the black offset column,
+        # once the window has painted it.
+        def offset_column_top():
+            shot = screen.grab()
+            return next((y for y in range(wy, wy + 100) if shot.rgb(wx + 20, y) == (0, 0, 0)
+                         and shot.rgb(wx + 20, y + 300) == (0, 0, 0)), None)
+        top = wait_for(offset_column_top, "the main window painted")
         cx, cy = wx, top - 8  # the client area's top left corner
 
         def cell(k):
@@ -211,15 +255,16 @@ def main():
         def cell_colour(shot, k):
             return shot.rgb(*cell(k))
 
-        expect(all(cell_colour(shot, k) == (0, 0, 0) for k in range(160)),
-               "the grid starts with 160 black cells")
+        shot = wait_for(lambda: (lambda shot: all(cell_colour(shot, k) == (0, 0, 0)
+                                                  for k in range(160)) and shot)(screen.grab()),
+                        "the grid's 160 black cells")
+        expect(True, "the grid starts with 160 black cells")
 
         # File > Open, then the real file dialog: type the path and press Enter.
+        before = screen.visible_windows(".")
         screen.keys("alt+f")
         screen.keys("o")
-        wait_for(lambda: len(screen.run("xdotool", "search", "--onlyvisible", "--name", ".",
-                                        check=False).split()) > 1, "the file dialog")
-        time.sleep(0.5)
+        screen.new_window(before, "the file dialog")
         screen.type(rom)
         screen.keys("Return")
 
@@ -245,26 +290,29 @@ def main():
         print("ok: the scroll bar's arrow shows page 1")
 
         # Goto 1A5: the view starts exactly there.
+        screen.focus(window)
+        before = screen.visible_windows(".")
         screen.keys("F5")
-        time.sleep(0.5)
+        goto_box = screen.new_window(before, "the Goto box")
         screen.type("1A5")
         screen.keys("Return")
         wait_for(page_shows(0x1A5), "the page at 1A5 after Goto")
         print("ok: Goto 1A5 starts the view at 1A5")
 
         # Double-click cell 0 (offset 1A5), pick swatch 16, OK.
-        before = set(screen.run("xdotool", "search", "--onlyvisible", "--name", "^Kolvane$",
-                                check=False).split())
+        wait_for(lambda: goto_box not in screen.visible_windows("."), "the Goto box gone")
+        screen.focus(window)
+        before = screen.visible_windows("^Kolvane$")
         screen.click(*cell(0), repeat=2)
-        dialog = wait_for(lambda: list(set(screen.run("xdotool", "search", "--onlyvisible",
-                                                      "--name", "^Kolvane$",
-                                                      check=False).split()) - before),
+        dialog = wait_for(lambda: sorted(screen.visible_windows("^Kolvane$") - before),
                           "the palette dialog")[0]
+        screen.focus(dialog)
         dialog_geometry = dict(line.split("=") for line in
                                screen.xdotool("getwindowgeometry", "--shell", dialog).split())
         dx, dy = int(dialog_geometry["X"]), int(dialog_geometry["Y"])
         swatch = 0x16
         screen.click(dx + 80 + 16 * (swatch % 16) + 8, dy + 8 + 16 * (swatch // 16) + 8)
+        screen.focus(dialog)
         screen.keys("Return")
         # OK redraws from the scroll bar's page, 2 x 160 = 320; 1A5 is cell 101 there.
         wait_for(lambda: close(cell_colour(screen.grab(), 0x1A5 - 320), colour(0x16)),

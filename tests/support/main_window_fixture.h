@@ -44,7 +44,7 @@ protected:
     void SetUp() override
     {
         WriteBytes(programDir / "nes.pal", TestPaletteBytes());
-        window = std::make_unique<frmMain>(dialogs, QString::fromStdString(programDir.Path()));
+        window = std::make_unique<frmMain>(dialogs, programDir.Path());
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }

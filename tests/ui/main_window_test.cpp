@@ -123,7 +123,7 @@ TEST(StartUpPalette, WrongLengthIsToldBeforeTheWindowIsShown)
     dialogs.onMsgBox = [&](const ScriptedDialogs::Box &box) {
         windowShownAtBox = box.parent != nullptr;
     };
-    frmMain window(dialogs, QString::fromStdString(programDir.Path()));
+    frmMain window(dialogs, programDir.Path());
     constructing = &window;
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "The pallette file must be 192 bytes");
@@ -140,7 +140,7 @@ TEST(StartUpPalette, IsReadFromTheProgramsOwnFolder)
     TempDir programDir;
     WriteBytes(programDir / "nes.pal", TestPaletteBytes());
     ScriptedDialogs dialogs;
-    frmMain window(dialogs, QString::fromStdString(programDir.Path()));
+    frmMain window(dialogs, programDir.Path());
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_EQ(window.Global().PaletteColors()[0x21], TestPaletteColour(0x21));
 }

@@ -14,7 +14,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
 #include <QIcon>
 #include <QLabel>
 #include <QLayout>
@@ -40,7 +39,7 @@ QLabel *MakeLabel(QWidget *parent, const QString &text, const QRect &geometry, c
 
 } // namespace
 
-frmMain::frmMain(UserDialogs &dialogs, const QString &programDir, QWidget *parent)
+frmMain::frmMain(UserDialogs &dialogs, const std::filesystem::path &programDir, QWidget *parent)
     : QMainWindow(parent)
     , dialogs_(dialogs)
 {
@@ -148,9 +147,9 @@ void frmMain::BuildMenus()
     connect(ui.mnuAbout, &QAction::triggered, this, &frmMain::mnuAbout_Click);
 }
 
-void frmMain::Form_Load(const QString &programDir)
+void frmMain::Form_Load(const std::filesystem::path &programDir)
 {
-    global_.LoadPalette(ToPath(QDir(programDir).filePath(QStringLiteral("nes.pal"))));
+    global_.LoadPalette(programDir / "nes.pal");
 
     // Cells 16 to 159, row by row, as copies of cell 0.
     for (int y = CELL_SIZE; y < ROWS_PER_PAGE * CELL_SIZE; y += CELL_SIZE) {

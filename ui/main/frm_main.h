@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <array>
+#include <filesystem>
 #include <memory>
 
 class QAction;
@@ -31,7 +32,8 @@ class frmMain : public QMainWindow, public WindowPort
 
 public:
     // Reads the palette beside the program, in `programDir`, and builds the grid.
-    frmMain(UserDialogs &dialogs, const QString &programDir, QWidget *parent = nullptr);
+    frmMain(UserDialogs &dialogs, const std::filesystem::path &programDir,
+            QWidget *parent = nullptr);
     ~frmMain() override;
 
     [[nodiscard]] modGlobal &Global() { return global_; }
@@ -106,7 +108,7 @@ protected:
 private:
     void BuildControls();
     void BuildMenus();
-    void Form_Load(const QString &programDir);
+    void Form_Load(const std::filesystem::path &programDir);
     void Form_Unload();
     // What a screen reader reads for a cell: its offset and its value or "X".
     [[nodiscard]] QString DescribeCell(int index) const;
