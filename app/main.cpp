@@ -1,11 +1,14 @@
+#include "command_line.h"
 #include "main/frm_main.h"
 #include "program_directory.h"
 #include "user_dialogs.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QScreen>
 
 #include <csignal>
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
@@ -14,9 +17,22 @@ int main(int argc, char *argv[])
     // than the end of the program.
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
+    // The arguments are read before any window system is reached, so that --help and a usage
+    // error work on a terminal with no display.
+    kolvane::CommandLine commandLine;
+    {
+        QCoreApplication reader(argc, argv);
+        kolvane::NameTheProgram();
+        commandLine = kolvane::ParseCommandLine(std::vector<std::string>(argv, argv + argc));
+    }
+    if (commandLine.exitStatus) {
+        std::fputs(commandLine.out.c_str(), stdout);
+        std::fputs(commandLine.err.c_str(), stderr);
+        return *commandLine.exitStatus;
+    }
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kolvane"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0"));
+    kolvane::NameTheProgram();
 
     kolvane::QtUserDialogs dialogs;
     kolvane::frmMain window(dialogs, kolvane::ProgramDirectory());
@@ -24,5 +40,7 @@ int main(int argc, char *argv[])
     if (const QScreen *screen = window.screen())
         window.move(screen->availableGeometry().center() - window.rect().center());
     window.show();
+    if (commandLine.file)
+        window.OpenChosenFile(*commandLine.file);
     return QApplication::exec();
 }

@@ -256,7 +256,12 @@ void frmMain::mnuFileOpen_Click()
     const std::optional<QString> path = dialogs_.GetOpenFileName(this, dlgMain);
     if (!path)
         return;
-    if (!global_.OpenRom(ToPath(*path)))
+    OpenChosenFile(ToPath(*path));
+}
+
+void frmMain::OpenChosenFile(const std::filesystem::path &path)
+{
+    if (!global_.OpenRom(path))
         return;
     ui.lblOffset->setText(QStringLiteral("0x00000000"));
     EnableFileControls(true);

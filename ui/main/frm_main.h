@@ -72,6 +72,11 @@ public:
     // File > Save, the Edit menu and the scroll bar.
     void EnableFileControls(bool enabled);
 
+    // Open from step 3 on, for a file chosen in the dialog or named on the command line: loads it
+    // and shows its first page, then resets the selected offset and enables the file controls;
+    // a refused file changes nothing.
+    void OpenChosenFile(const std::filesystem::path &path);
+
     // The dialogs, once first used; nullptr before.
     [[nodiscard]] frmPal *PaletteDialog() const { return frmPal_.get(); }
     [[nodiscard]] frmFind *FindDialog() const { return frmFind_.get(); }

@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""The built program's command line, one row per case.
+
+Usage: command_line_test.py PROGRAM
+
+Rows that end at once (help, version, usage errors) run with no display at all, so they show
+that no window is opened. Rows that start the program run it under Xvfb, as the file manager
+would, and read what it shows: the file's first page in colour, the "File too large" box, or
+the empty grid of start-up. Exits 77 (skipped) only where no X server can be started.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+from e2e_test import SKIP, Failure, Screen, close, expect, known_palette, start_xvfb, wait_for
+
+# (name, arguments, status, what standard output starts with, what standard error holds)
+ENDING_ROWS = [
+    ("help", ["--help"], 0, b"Usage: ", b""),
+    ("version", ["--version"], 0, b"Kolvane 1.0\n", b""),
+    ("unknownOption", ["--bogus"], 2, b"", b"Unknown option 'bogus'"),
+    ("twoFiles", ["a.nes", "b.nes"], 2, b"", b"only one FILE"),
+]
+
+
+def run_ending_rows(program):
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY",
+                                                            "QT_QPA_PLATFORM")}
+    for name, arguments, status, out, err in ENDING_ROWS:
+        done = subprocess.run([program, *arguments], env=env, capture_output=True, timeout=30)
+        expect(done.returncode == status and done.stdout.startswith(out)
+               and err in done.stderr and (err or not done.stderr),
+               f"{name}: exit {status} without a window "
+               f"(got {done.returncode}, {done.stdout[:40]!r}, {done.stderr[:80]!r})")
+
+
+def main():
+    program = os.path.abspath(sys.argv[1])
+    work = tempfile.mkdtemp(prefix="kolvane-cli-")
+    server = None
+    try:
+        run_ending_rows(program)
+
+        server, display = start_xvfb()
+        if server is None:
+            print("SKIPPED: no X server could be started here (Xvfb missing or refused to start)")
+            return SKIP
+        screen = Screen(display)
+        pal = known_palette()
+        folder = os.path.join(work, "program")
+        os.mkdir(folder)
+        shutil.copy(program, os.path.join(folder, "kolvane"))
+        with open(os.path.join(folder, "nes.pal"), "wb") as f:
+            f.write(pal)
+        roms = os.path.join(work, "roms")
+        os.mkdir(roms)
+        image = bytes((i * 5) % 0x40 for i in range(1000))
+        for name in (b"game.nes", b"Pok\xe9mon.nes"):
+            with open(os.path.join(os.fsencode(roms), name), "wb") as f:
+                f.write(image)
+        with open(os.path.join(roms, "huge.nes"), "wb") as f:
+            f.truncate(5_242_721)
+        os.mkdir(os.path.join(roms, "folder.nes"))
+
+        # (name, argument, what the window shows: "page", "too large" or "empty")
+        starting_rows = [
+            ("noArgument", None, "empty"),
+            ("absoluteFile", os.path.join(roms, "game.nes"), "page"),
+            ("relativeFile", "game.nes", "page"),
+            ("nameNotUtf8", b"Pok\xe9mon.nes", "page"),
+            ("tooLarge", "huge.nes", "too large"),
+            ("missing", "missing.nes", "empty"),
+            ("directory", "folder.nes", "empty"),
+        ]
+        for name, argument, shows in starting_rows:
+            command = [os.path.join(folder, "kolvane")] + ([argument] if argument else [])
+            env = dict(screen.env, QT_QPA_PLATFORM="xcb", HOME=work, XDG_RUNTIME_DIR=work)
+            started = subprocess.Popen(command, env=env, cwd=roms, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+            try:
+                window = wait_for(lambda: sorted(screen.visible_windows("^Kolvane$")),
+                                  name + ": the main window")[0]
+                geometry = dict(line.split("=") for line in
+                                screen.xdotool("getwindowgeometry", "--shell", window).split())
+                wx, wy = int(geometry["X"]), int(geometry["Y"])
+
+                def first_cells():
+                    shot = screen.grab()
+                    top = next((y for y in range(wy, wy + 100)
+                                if shot.rgb(wx + 20, y) == (0, 0, 0)
+                                and shot.rgb(wx + 20, y + 300) == (0, 0, 0)), None)
+                    if top is None:
+                        return None
+                    return [shot.rgb(wx + 72 + 32 * (k % 16) + 3, top + 32 * (k // 16) + 3)
+                            for k in range(160)]
+
+                if shows == "page":
+                    def page():
+                        cells = first_cells()
+                        return cells and all(close(cells[k], tuple(pal[3 * image[k]:
+                                                                       3 * image[k] + 3]))
+                                             for k in range(160))
+                    wait_for(page, name + ": the file's first page in colour")
+                    expect(True, f"{name}: opens the file and shows its first page")
+                elif shows == "too large":
+                    wait_for(lambda: screen.visible_windows("^File too large$"),
+                             name + ": the File too large box")
+                    expect(True, f"{name}: says the file is too large")
+                else:
+                    cells = wait_for(first_cells, name + ": the main window painted")
+                    expect(all(c == (0, 0, 0) for c in cells)
+                           and not screen.visible_windows("^File too large$"),
+                           f"{name}: starts with the empty grid and no message")
+                expect(started.poll() is None, f"{name}: the program keeps running")
+            finally:
+                started.kill()
+                started.wait()
+        return 0
+    except Failure as failure:
+        print("FAIL:", failure)
+        return 1
+    finally:
+        if server is not None:
+            server.kill()
+            server.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
