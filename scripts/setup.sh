@@ -25,6 +25,7 @@ packages=(
     appstream
     desktop-file-utils
     dpkg-dev
+    lintian
 )
 
 missing=()
