@@ -98,8 +98,9 @@ bind() {
 }
 
 stage "unpacking a fresh root"
-chmod 0755 "$root"
 tar -C "$root" -xf "$base"
+chmod 0755 "$root" # the folder debootstrap filled was a private one
+printf '127.0.0.1 localhost\n127.0.1.1 %s\n' "$(hostname)" >"$root/etc/hosts"
 mount -t proc proc "$root/proc"
 mounts+=("$root/proc")
 bind /dev /dev
