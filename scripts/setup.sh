@@ -16,6 +16,7 @@ packages=(
     clang
     libclang-rt-14-dev
     fonts-liberation2
+    fonts-dejavu-core
     xvfb
     xdotool
     x11-apps

@@ -2,6 +2,7 @@
 
 #include "hex.h"
 #include "main/frm_main.h"
+#include "pixel_layout.h"
 #include "selection.h"
 #include "text_box.h"
 #include "user_dialogs.h"
@@ -29,37 +30,37 @@ frmFind::frmFind(frmMain &owner, UserDialogs &dialogs)
 void frmFind::BuildControls()
 {
     setWindowTitle(QStringLiteral("Find Pallette (in hex)"));
-    setFixedSize(209, 102);
     setModal(true);
+    auto *layout = new PixelLayout(*this, QSize(209, 102));
 
     static constexpr std::array<QPoint, 4> labelAt{{{8, 8}, {112, 8}, {8, 32}, {112, 32}}};
     for (std::size_t i = 0; i < 4; ++i) {
         ui.Label1[i] = new QLabel(QStringLiteral("Color #%1").arg(i + 1), this);
-        ui.Label1[i]->setGeometry(QRect(labelAt[i], QSize(40, 13)));
         ui.Label1[i]->setWordWrap(false);
+        layout->Add(ui.Label1[i], QRect(labelAt[i], QSize(40, 13)));
 
         ui.txtColor[i] = new QLineEdit(this);
-        ui.txtColor[i]->setGeometry(QRect(labelAt[i] + QPoint(56, 0), QSize(33, 19)));
         LiftLengthLimit(*ui.txtColor[i]);
+        layout->Add(ui.txtColor[i], QRect(labelAt[i] + QPoint(56, 0), QSize(33, 19)));
         connect(ui.txtColor[i], &QLineEdit::textChanged, this,
                 [this, i] { txtColor_Change(static_cast<int>(i)); });
     }
 
     auto *group = new QButtonGroup(this);
     ui.optFind[0] = new QRadioButton(QStringLiteral("Beginning of file"), this);
-    ui.optFind[0]->setGeometry(8, 64, 97, 13);
     ui.optFind[0]->setChecked(true);
     ui.optFind[1] = new QRadioButton(QStringLiteral("Actual Position"), this);
-    ui.optFind[1]->setGeometry(8, 80, 97, 13);
     group->addButton(ui.optFind[0]);
     group->addButton(ui.optFind[1]);
+    layout->Add(ui.optFind[0], {8, 64, 97, 13});
+    layout->Add(ui.optFind[1], {8, 80, 97, 13});
 
     ui.cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    ui.cmdCancel->setGeometry(112, 72, 41, 21);
     ui.cmdFind = new QPushButton(QStringLiteral("&Find"), this);
-    ui.cmdFind->setGeometry(160, 72, 41, 21);
     ui.cmdFind->setDefault(true);
-    FitToTheFont();
+    layout->Add(ui.cmdCancel, {112, 72, 41, 21});
+    layout->Add(ui.cmdFind, {160, 72, 41, 21});
+    layout->Place();
     connect(ui.cmdFind, &QPushButton::clicked, this, &frmFind::cmdFind_Click);
     connect(ui.cmdCancel, &QPushButton::clicked, this, &frmFind::cmdCancel_Click);
 
@@ -71,34 +72,6 @@ void frmFind::BuildControls()
     setTabOrder(ui.cmdCancel, ui.optFind[0]);
     setTabOrder(ui.optFind[0], ui.optFind[1]);
     ui.txtColor[0]->setFocus();
-}
-
-void frmFind::FitToTheFont()
-{
-    // The layout was drawn for a narrower dialog font than most desktops have: a label or option
-    // grows to its text, and where the options then reach the buttons, the buttons and the
-    // dialog's right edge move over by as much, so that no text is cut and nothing overlaps.
-    for (QLabel *label : ui.Label1)
-        label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
-    int optionsRight = 0;
-    int below = 0; // an option never reaches into the one under it
-    for (QRadioButton *option : ui.optFind) {
-        option->setGeometry(option->x(), std::max(option->y(), below),
-                            std::max(option->width(), option->sizeHint().width()),
-                            std::max(option->height(), option->sizeHint().height()));
-        optionsRight = std::max(optionsRight, option->geometry().right());
-        below = option->geometry().bottom() + 1;
-    }
-    const int gap = ui.cmdFind->x() - ui.cmdCancel->geometry().right() - 1;
-    int left = std::max(ui.cmdCancel->x(), optionsRight + 8);
-    for (QPushButton *button : {ui.cmdCancel, ui.cmdFind}) {
-        button->setGeometry(left, button->y(),
-                            std::max(button->width(), button->sizeHint().width()),
-                            button->height());
-        left = button->geometry().right() + 1 + gap;
-    }
-    const int right = ui.cmdFind->geometry().right() + 8;
-    setFixedSize(std::max(width(), right), std::max(height(), below + 8));
 }
 
 void frmFind::txtColor_Change(int index)

@@ -44,7 +44,6 @@ protected:
 
 private:
     void BuildControls();
-    void FitToTheFont();
 
     frmMain &owner_;
     UserDialogs &dialogs_;

@@ -6,6 +6,7 @@
 #include "menu.h"
 #include "palette/frm_pal.h"
 #include "picture_box.h"
+#include "pixel_layout.h"
 #include "qt_convert.h"
 #include "scroll_bar.h"
 #include "selection.h"
@@ -28,11 +29,10 @@ constexpr int CLIENT_WIDTH = 609;
 constexpr int CLIENT_HEIGHT = 355;
 constexpr int CELL_SIZE = 32;
 
-QLabel *MakeLabel(QWidget *parent, const QString &text, const QRect &geometry, const QFont &font)
+QLabel *MakeLabel(QWidget *parent, const QString &text, const QFont &font)
 {
     auto *label = new QLabel(text, parent);
     label->setFont(font);
-    label->setGeometry(geometry);
     label->setFocusPolicy(Qt::NoFocus);
     return label;
 }
@@ -59,22 +59,21 @@ void frmMain::BuildControls()
     setWindowIcon(icon);
 
     auto *client = new QWidget(this);
-    client->setFixedSize(CLIENT_WIDTH, CLIENT_HEIGHT);
     setCentralWidget(client);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    auto *placement = new PixelLayout(*client, QSize(CLIENT_WIDTH, CLIENT_HEIGHT));
 
     const QFont labelFont = CourierBold(9);
 
     ui.picOffset = new PictureBox(client);
-    ui.picOffset->setGeometry(8, 8, 65, 320);
     ui.picOffset->setFont(labelFont);
     ui.picOffset->SetBackColor(COLOUR_BLACK);
     ui.picOffset->SetForeColor(COLOUR_WHITE);
     ui.picOffset->setFocusPolicy(Qt::TabFocus);
+    placement->Add(ui.picOffset, {8, 8, 65, 320}, PixelLayout::Fit::Fixed);
 
     // Built with the top row; the load handler adds the other nine.
     ui.picData = new CellGrid(client, QRect(0, 0, CELL_SIZE, CELL_SIZE), CourierBold(8.25));
-    ui.picData->setGeometry(72, 8, 512, 320);
     ui.picData->setFocusPolicy(Qt::TabFocus);
     for (int x = CELL_SIZE; x < CELLS_PER_ROW * CELL_SIZE; x += CELL_SIZE)
         ui.picData->Load(QPoint(x, 0));
@@ -83,36 +82,44 @@ void frmMain::BuildControls()
     ui.picData->SetDescriber([this](int index) { return DescribeCell(index); });
     connect(ui.picData, &CellGrid::Click, this, &frmMain::lblColor_Click);
     connect(ui.picData, &CellGrid::DblClick, this, &frmMain::lblColor_DblClick);
+    placement->Add(ui.picData, {72, 8, 512, 320}, PixelLayout::Fit::Fixed);
 
     ui.vsFile = new VScrollBar(client);
-    ui.vsFile->setGeometry(584, 8, 17, 321);
     ui.vsFile->setRange(0, 0);
     ui.vsFile->setSingleStep(1);
     ui.vsFile->setPageStep(10);
     ui.vsFile->setEnabled(false);
     connect(ui.vsFile, &VScrollBar::Change, this, &frmMain::vsFile_Change);
     connect(ui.vsFile, &VScrollBar::Scroll, this, &frmMain::vsFile_Scroll);
+    placement->Add(ui.vsFile, {584, 8, 17, 321}, PixelLayout::Fit::Fixed);
 
-    ui.Label1[0] = MakeLabel(client, QStringLiteral("Offset:"), {8, 336, 49, 16}, labelFont);
-    ui.lblOffset = MakeLabel(client, QStringLiteral("0x00000000"), {64, 336, 70, 16}, labelFont);
-    ui.Label1[1] = MakeLabel(client, QStringLiteral("Color:"), {152, 336, 42, 16}, labelFont);
+    // The bottom line: labels in Courier New, sized to their text at 7 pixels a character; only
+    // the Save button shows the desktop's font.
+    ui.Label1[0] = MakeLabel(client, QStringLiteral("Offset:"), labelFont);
+    placement->Add(ui.Label1[0], {8, 336, 49, 16});
+    ui.lblOffset = MakeLabel(client, QStringLiteral("0x00000000"), labelFont);
+    placement->Add(ui.lblOffset, {64, 336, 70, 16});
+    ui.Label1[1] = MakeLabel(client, QStringLiteral("Color:"), labelFont);
+    placement->Add(ui.Label1[1], {152, 336, 42, 16});
 
     ui.picHex = new PictureBox(client, true);
-    ui.picHex->setGeometry(200, 336, 16, 16);
     ui.picHex->SetBackColor(ToColour(palette().color(QPalette::Window)));
     ui.picHex->setFocusPolicy(Qt::TabFocus);
     ui.picHex->setAccessibleName(QStringLiteral("Colour of the selected byte"));
+    placement->Add(ui.picHex, {200, 336, 16, 16}, PixelLayout::Fit::Fixed);
 
-    ui.lblHex = MakeLabel(client, QStringLiteral("0x00"), {224, 336, 28, 16}, labelFont);
+    ui.lblHex = MakeLabel(client, QStringLiteral("0x00"), labelFont);
+    placement->Add(ui.lblHex, {224, 336, 28, 16});
 
     ui.cmdSave = new QPushButton(QStringLiteral("&Save"), client);
-    ui.cmdSave->setGeometry(272, 336, 41, 17);
     ui.cmdSave->setEnabled(false);
     ui.cmdSave->setAutoDefault(false);
     connect(ui.cmdSave, &QPushButton::clicked, this, &frmMain::cmdSave_Click);
+    placement->Add(ui.cmdSave, {272, 336, 41, 17});
 
-    ui.Label1[2] = MakeLabel(client, QStringLiteral("Double-click a color to edit"),
-                             {408, 336, 196, 16}, labelFont);
+    ui.Label1[2] = MakeLabel(client, QStringLiteral("Double-click a color to edit"), labelFont);
+    placement->Add(ui.Label1[2], {408, 336, 196, 16});
+    placement->Place();
 
     setTabOrder(ui.picOffset, ui.picData);
     setTabOrder(ui.picData, ui.vsFile);

@@ -5,6 +5,7 @@
 #include "main/frm_main.h"
 #include "page_view.h"
 #include "picture_box.h"
+#include "pixel_layout.h"
 #include "qt_convert.h"
 #include "scroll_bar.h"
 #include "selection.h"
@@ -40,13 +41,13 @@ frmPal::frmPal(frmMain &owner, UserDialogs &dialogs)
 void frmPal::BuildControls()
 {
     setWindowTitle(QStringLiteral("Kolvane"));
-    setFixedSize(CLIENT_WIDTH, CLIENT_HEIGHT);
     setModal(true);
+    layout_ = new PixelLayout(*this, QSize(CLIENT_WIDTH, CLIENT_HEIGHT));
 
     const QFont captionFont = CourierBold(8.25);
 
     ui.picColor = new PictureBox(this, true);
-    ui.picColor->setGeometry(8, 8, 64, 64);
+    layout_->Add(ui.picColor, {8, 8, 64, 64}, PixelLayout::Fit::Fixed);
     ui.picColor->setFocusPolicy(Qt::TabFocus);
     ui.picColor->setAccessibleName(QStringLiteral("New colour"));
     ui.lblHx = new QLabel(QStringLiteral("00"), ui.picColor);
@@ -60,13 +61,14 @@ void frmPal::BuildControls()
         auto *swatch = new PictureBox(this, true);
         swatch->setGeometry(SWATCH_LEFT + SWATCH_SIZE * i, SWATCH_TOP, SWATCH_SIZE, SWATCH_SIZE);
         swatch->setFocusPolicy(Qt::NoFocus);
+        layout_->Add(swatch, swatch->geometry(), PixelLayout::Fit::Fixed);
         ui.picNesColor[static_cast<std::size_t>(i)] = swatch;
     }
 
     ui.cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    ui.cmdCancel->setGeometry(232, BUTTON_TOP, 49, 17);
+    layout_->Add(ui.cmdCancel, {232, BUTTON_TOP, 49, 17});
     ui.cmdOk = new QPushButton(QStringLiteral("&Ok"), this);
-    ui.cmdOk->setGeometry(288, BUTTON_TOP, 49, 17);
+    layout_->Add(ui.cmdOk, {288, BUTTON_TOP, 49, 17});
     ui.cmdOk->setDefault(true);
     connect(ui.cmdOk, &QPushButton::clicked, this, &frmPal::cmdOk_Click);
     connect(ui.cmdCancel, &QPushButton::clicked, this, &frmPal::cmdCancel_Click);
@@ -86,9 +88,11 @@ void frmPal::Form_Load()
             swatch->setFocusPolicy(first.focusPolicy());
             swatch->move(x, SWATCH_TOP + SWATCH_SIZE * row);
             swatch->show();
+            layout_->Add(swatch, swatch->geometry(), PixelLayout::Fit::Fixed);
             ui.picNesColor[i++] = swatch;
         }
     }
+    layout_->Place();
     const PaletteTable &palette = owner_.Global().PaletteColors();
     for (std::size_t k = 0; k < ui.picNesColor.size(); ++k) {
         ui.picNesColor[k]->SetBackColor(palette[k]);

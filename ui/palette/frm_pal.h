@@ -12,6 +12,7 @@ class QPushButton;
 namespace kolvane {
 
 class PictureBox;
+class PixelLayout;
 class UserDialogs;
 class frmMain;
 
@@ -53,6 +54,7 @@ private:
 
     frmMain &owner_;
     UserDialogs &dialogs_;
+    PixelLayout *layout_ = nullptr;
     // The image offset of the cell the dialog was opened on; nothing for a cell past the end.
     std::optional<std::int32_t> cellOffset_;
 };
