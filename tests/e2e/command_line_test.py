@@ -14,7 +14,8 @@ import subprocess
 import sys
 import tempfile
 
-from e2e_test import SKIP, Failure, Screen, close, expect, known_palette, start_xvfb, wait_for
+from e2e_test import (SKIP, Failure, Screen, close, expect, known_palette, main_window,
+                      start_xvfb, wait_for)
 
 # (name, arguments, status, what standard output starts with, what standard error holds)
 ENDING_ROWS = [
@@ -77,11 +78,11 @@ def main():
         for name, argument, shows in starting_rows:
             command = [os.path.join(folder, "kolvane")] + ([argument] if argument else [])
             env = dict(screen.env, QT_QPA_PLATFORM="xcb", HOME=work, XDG_RUNTIME_DIR=work)
-            started = subprocess.Popen(command, env=env, cwd=roms, stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL)
+            log = tempfile.TemporaryFile()
+            started = subprocess.Popen(command, env=env, cwd=roms, stdout=log, stderr=log)
             try:
-                window = wait_for(lambda: sorted(screen.visible_windows("^Kolvane$")),
-                                  name + ": the main window")[0]
+                print(f"{name}:")
+                window = main_window(screen, started, log)
                 geometry = dict(line.split("=") for line in
                                 screen.xdotool("getwindowgeometry", "--shell", window).split())
                 wx, wy = int(geometry["X"]), int(geometry["Y"])

@@ -136,8 +136,10 @@ def start_xvfb():
     if xvfb is None:
         return None, None
     read_fd, write_fd = os.pipe()
+    # -noreset: by default the server resets when its last client leaves, and a program that
+    # connects during the reset is turned away.
     server = subprocess.Popen([xvfb, "-displayfd", str(write_fd), "-screen", "0", "1024x768x24",
-                               "-nolisten", "tcp"], pass_fds=(write_fd,),
+                               "-nolisten", "tcp", "-noreset"], pass_fds=(write_fd,),
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_fd)
     with os.fdopen(read_fd) as pipe:
@@ -160,6 +162,18 @@ def expect(condition, what):
 
 def close(a, b, tolerance=2):
     return all(abs(p - q) <= tolerance for p, q in zip(a, b))
+
+
+def main_window(screen, program, log):
+    """Waits for the program's main window to be mapped; fails at once, with what the program
+    said, if it ends first."""
+    def mapped():
+        if program.poll() is not None:
+            log.seek(0)
+            raise Failure(f"the program ended with status {program.returncode}: "
+                          + log.read().decode(errors="replace"))
+        return sorted(screen.visible_windows("^Kolvane$"))
+    return wait_for(mapped, "the main window mapped")[0]
 
 
 def wait_for(predicate, what, seconds=60):
@@ -230,10 +244,9 @@ def main():
 
         screen = Screen(display)
         env = dict(screen.env, QT_QPA_PLATFORM="xcb", HOME=work, XDG_RUNTIME_DIR=work)
-        program = subprocess.Popen(command, env=env, cwd=cwd, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
-        window = wait_for(lambda: sorted(screen.visible_windows("^Kolvane$")),
-                          "the main window mapped")[0]
+        log = tempfile.TemporaryFile()
+        program = subprocess.Popen(command, env=env, cwd=cwd, stdout=log, stderr=log)
+        window = main_window(screen, program, log)
         screen.focus(window)
         geometry = dict(line.split("=") for line in
                         screen.xdotool("getwindowgeometry", "--shell", window).split())
