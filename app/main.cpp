@@ -33,6 +33,8 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     kolvane::NameTheProgram();
+    // The desktop entry's name: the Wayland app id, by which docks find the entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.kolvane.kolvane"));
 
     kolvane::QtUserDialogs dialogs;
     kolvane::frmMain window(dialogs, kolvane::ProgramDirectory());

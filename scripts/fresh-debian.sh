@@ -159,5 +159,6 @@ stage "the real-window test of the installed program"
 in_root apt-get install -y -qq --no-install-recommends xvfb xdotool x11-apps python3 >/dev/null
 mkdir -p "$root/tmp/e2e"
 cp "$here/tests/e2e/e2e_test.py" "$root/tmp/e2e/"
-in_root python3 /tmp/e2e/e2e_test.py /usr/bin/kolvane --installed --palette /usr/lib/kolvane/nes.pal
+in_root python3 /tmp/e2e/e2e_test.py /usr/bin/kolvane --installed --palette /usr/lib/kolvane/nes.pal \
+    --desktop-entry /usr/share/applications/org.kolvane.kolvane.desktop
 stage "the package installs and runs on a fresh Debian 12"

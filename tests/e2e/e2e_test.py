@@ -164,6 +164,37 @@ def close(a, b, tolerance=2):
     return all(abs(p - q) <= tolerance for p, q in zip(a, b))
 
 
+MWM_FUNC_MAXIMIZE = 0x10
+MWM_DECOR_MAXIMIZE = 0x40
+
+
+def expect_fixed_without_maximise(screen, window, what):
+    """The window manager is told the window has one size and offers no maximise."""
+    motif = screen.run("xprop", "-id", window, "_MOTIF_WM_HINTS")
+    fields = [int(v, 16) for v in motif.split("=")[1].split(",")]
+    expect(not fields[1] & MWM_FUNC_MAXIMIZE and not fields[2] & MWM_DECOR_MAXIMIZE,
+           f"{what} offers no maximise ({motif.strip()})")
+    hints = screen.run("xprop", "-id", window, "WM_NORMAL_HINTS")
+    sizes = {line.split(":")[0].strip(): line.split(":")[1].strip()
+             for line in hints.splitlines() if "size:" in line}
+    expect(sizes.get("program specified minimum size") ==
+           sizes.get("program specified maximum size") is not None,
+           f"{what} has one fixed size ({sizes})")
+
+
+def expect_identity(screen, window, desktop_entry):
+    """The pencil at 16 and 32 pixels, and a window class that names the desktop entry."""
+    icon = screen.run("xprop", "-id", window, "_NET_WM_ICON")
+    expect("Icon (16 x 16)" in icon and "Icon (32 x 32)" in icon,
+           "the window carries the pencil icon at 16 x 16 and 32 x 32")
+    wm_class = screen.run("xprop", "-id", window, "WM_CLASS").split("=")[1]
+    klass = [part.strip().strip('"') for part in wm_class.split(",")][1]
+    with open(desktop_entry) as f:
+        entry = dict(line.strip().split("=", 1) for line in f if "=" in line)
+    expect(entry.get("StartupWMClass") == klass,
+           f"the window's class {klass} is the desktop entry's StartupWMClass")
+
+
 def main_window(screen, program, log):
     """Waits for the program's main window to be mapped; fails at once, with what the program
     said, if it ends first."""
@@ -195,9 +226,10 @@ def main():
     parser.add_argument("--folder-not-utf8", action="store_true",
                         help="put the program in a folder whose name is Latin-1, not UTF-8")
     parser.add_argument("--screenshot")
+    parser.add_argument("--desktop-entry", help="check the window's identity against this entry")
     args = parser.parse_args()
 
-    for tool in ("xdotool", "xwd"):
+    for tool in ("xdotool", "xwd", "xprop"):
         if shutil.which(tool) is None:
             print(f"FAIL: {tool} is missing; scripts/setup.sh installs it")
             return 1
@@ -248,6 +280,9 @@ def main():
         program = subprocess.Popen(command, env=env, cwd=cwd, stdout=log, stderr=log)
         window = main_window(screen, program, log)
         screen.focus(window)
+        expect_fixed_without_maximise(screen, window, "the main window")
+        if args.desktop_entry:
+            expect_identity(screen, window, args.desktop_entry)
         geometry = dict(line.split("=") for line in
                         screen.xdotool("getwindowgeometry", "--shell", window).split())
         wx, wy = int(geometry["X"]), int(geometry["Y"])
@@ -320,6 +355,7 @@ def main():
         dialog = wait_for(lambda: sorted(screen.visible_windows("^Kolvane$") - before),
                           "the palette dialog")[0]
         screen.focus(dialog)
+        expect_fixed_without_maximise(screen, dialog, "the palette dialog")
         dialog_geometry = dict(line.split("=") for line in
                                screen.xdotool("getwindowgeometry", "--shell", dialog).split())
         dx, dy = int(dialog_geometry["X"]), int(dialog_geometry["Y"])
@@ -342,6 +378,15 @@ def main():
                 return f.read() == bytes(expected)
         wait_for(saved, "the saved file")
         print("ok: the file holds the edit and nothing else changed")
+
+        # Edit > Find, looked at, and closed with Escape.
+        screen.focus(window)
+        before = screen.visible_windows(".")
+        screen.keys("F3")
+        find = screen.new_window(before, "the find dialog")
+        expect_fixed_without_maximise(screen, find, "the find dialog")
+        screen.keys("Escape")
+        wait_for(lambda: find not in screen.visible_windows("."), "the find dialog closed")
         return 0
     except Failure as failure:
         print("FAIL:", failure)

@@ -8,4 +8,5 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 test -L "$prefix/bin/kolvane"
-python3 "$here/e2e_test.py" "$prefix/bin/kolvane" --installed --palette "$prefix/lib/kolvane/nes.pal"
+python3 "$here/e2e_test.py" "$prefix/bin/kolvane" --installed --palette "$prefix/lib/kolvane/nes.pal" \
+    --desktop-entry "$prefix/share/applications/org.kolvane.kolvane.desktop"

@@ -21,6 +21,13 @@
 #include <QMenuBar>
 #include <QPushButton>
 
+// The icon's resource lives in this static library; nothing else refers to it, so without this
+// the linker would drop it from the program.
+static void InitResources()
+{
+    Q_INIT_RESOURCE(kolvane);
+}
+
 namespace kolvane {
 
 namespace {
@@ -40,9 +47,13 @@ QLabel *MakeLabel(QWidget *parent, const QString &text, const QFont &font)
 } // namespace
 
 frmMain::frmMain(UserDialogs &dialogs, const std::filesystem::path &programDir, QWidget *parent)
-    : QMainWindow(parent)
+    // A fixed size: the title bar offers minimise and close, never maximise.
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                              | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                              | Qt::WindowCloseButtonHint)
     , dialogs_(dialogs)
 {
+    InitResources();
     BuildControls();
     BuildMenus();
     Form_Load(programDir);
