@@ -1,5 +1,7 @@
+#include "fake_window.h"
 #include "find/frm_find.h"
 #include "main_window_fixture.h"
+#include "palette/frm_pal.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -188,6 +190,63 @@ TEST_F(FindDialog, EnterInABoxRunsFind)
     EXPECT_EQ(ui().lblOffset->text(), "0x00000300");
     EXPECT_EQ(FirstLine(), "00000300");
     EXPECT_EQ(dialogs.modalLeftOpen, 0);
+}
+
+// The dialogs need no main window: a stand-in owner gives them the data, the selected offset's
+// caption and the scroll value.
+class StandInOwner : public DialogOwner
+{
+public:
+    explicit StandInOwner(const std::vector<std::uint8_t> &image)
+    {
+        WriteBytes(dir / "rom.nes", image);
+        if (!core.global.OpenRom(dir / "rom.nes"))
+            throw std::runtime_error("the stand-in's image did not open");
+    }
+    QWidget &OwnerWidget() override { return widget; }
+    modGlobal &Global() override { return core.global; }
+    QString SelectedOffsetCaption() const override { return caption; }
+    int ScrollValue() const override { return core.window.ScrollValue(); }
+
+    TempDir dir;
+    CoreFixture core;
+    QWidget widget;
+    QString caption = QStringLiteral("0x00000000");
+};
+
+TEST(DialogsAlone, FindSearchesTheOwnersDataAfterItsSelectedOffset)
+{
+    std::vector<std::uint8_t> image(1000, 0x01);
+    for (std::size_t p : {5u, 400u})
+        std::fill_n(image.begin() + static_cast<long>(p), 4, std::uint8_t{0x0F});
+    StandInOwner owner(image);
+    owner.caption = QStringLiteral("0x00000005");
+    ScriptedDialogs dialogs;
+    frmFind find(owner, dialogs);
+    for (QLineEdit *box : find.ui.txtColor)
+        box->setText(QStringLiteral("0F"));
+    find.ui.optFind[1]->setChecked(true);
+    find.ui.cmdFind->click();
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(owner.core.window.shown.back().start, 400);
+    EXPECT_EQ(owner.core.window.offsetCaption, "0x00000190");
+}
+
+TEST(DialogsAlone, PaletteWritesTheOwnersByteAndRedrawsItsScrollPage)
+{
+    StandInOwner owner(std::vector<std::uint8_t>(1000, 0x21));
+    owner.core.window.SetScrollValue(2);
+    owner.caption = QStringLiteral("0x00000007");
+    ScriptedDialogs dialogs;
+    frmPal pal(owner, dialogs);
+    dialogs.modal.push_back([](QDialog &dialog) {
+        auto &shown = static_cast<frmPal &>(dialog);
+        shown.picNesColor_Click(0x16);
+        shown.ui.cmdOk->click();
+    });
+    pal.Open(QStringLiteral("21"), 0, 7);
+    EXPECT_EQ(owner.core.global.RomData()[7], 0x16);
+    EXPECT_EQ(owner.core.window.shown.back().start, 320);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #include "frm_find.h"
 
+#include "dialog_owner.h"
 #include "hex.h"
-#include "main/frm_main.h"
+#include "mod_global.h"
 #include "pixel_layout.h"
 #include "selection.h"
 #include "text_box.h"
@@ -18,9 +19,9 @@
 
 namespace kolvane {
 
-frmFind::frmFind(frmMain &owner, UserDialogs &dialogs)
-    : QDialog(&owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                          | Qt::MSWindowsFixedSizeDialogHint)
+frmFind::frmFind(DialogOwner &owner, UserDialogs &dialogs)
+    : QDialog(&owner.OwnerWidget(), Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                                        | Qt::MSWindowsFixedSizeDialogHint)
     , owner_(owner)
     , dialogs_(dialogs)
 {
@@ -103,7 +104,7 @@ void frmFind::cmdFind_Click()
         std::int64_t start = 0;
         if (!ui.optFind[0]->isChecked()) {
             const std::int64_t selected
-                = OffsetFromCaption(owner_.ui.lblOffset->text().toStdString());
+                = OffsetFromCaption(owner_.SelectedOffsetCaption().toStdString());
             start = std::min<std::int64_t>(selected + 1, std::numeric_limits<std::int32_t>::max());
         }
         owner_.Global().FindPattern(static_cast<std::int32_t>(start), bytes[0], bytes[1], bytes[2],

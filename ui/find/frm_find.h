@@ -11,8 +11,8 @@ class QRadioButton;
 
 namespace kolvane {
 
+class DialogOwner;
 class UserDialogs;
-class frmMain;
 
 // The search dialog: four bytes in hex and where to start. Created once, then only hidden, so its
 // texts and start choice carry over from one search to the next.
@@ -21,7 +21,7 @@ class frmFind : public QDialog
     Q_OBJECT
 
 public:
-    frmFind(frmMain &owner, UserDialogs &dialogs);
+    frmFind(DialogOwner &owner, UserDialogs &dialogs);
 
     struct Controls
     {
@@ -45,7 +45,7 @@ protected:
 private:
     void BuildControls();
 
-    frmMain &owner_;
+    DialogOwner &owner_;
     UserDialogs &dialogs_;
 };
 

@@ -243,6 +243,11 @@ void frmMain::ApplyPageView(const PageView &view)
     emit PageShown(view.start);
 }
 
+QString frmMain::SelectedOffsetCaption() const
+{
+    return ui.lblOffset->text();
+}
+
 void frmMain::SetOffsetCaption(const std::string &caption)
 {
     ui.lblOffset->setText(ToQString(caption));
@@ -368,7 +373,8 @@ void frmMain::lblColor_DblClick(int index)
 {
     if (!frmPal_)
         frmPal_ = std::make_unique<frmPal>(*this, dialogs_);
-    frmPal_->Open(index);
+    const ColorCell &cell = lblColor(index);
+    frmPal_->Open(cell.Caption(), cell.BackColor(), OffsetOfCell(index));
 }
 
 void frmMain::closeEvent(QCloseEvent *event)

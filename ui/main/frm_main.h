@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cell_grid.h"
+#include "dialog_owner.h"
 #include "mod_global.h"
 #include "window_port.h"
 
@@ -26,7 +27,7 @@ class frmPal;
 
 // The main window: the page grid, the offset column, the page scroll bar, the selection display
 // and the menus. It owns the program's data (modGlobal) and is the window that data reaches.
-class frmMain : public QMainWindow, public WindowPort
+class frmMain : public QMainWindow, public WindowPort, public DialogOwner
 {
     Q_OBJECT
 
@@ -36,7 +37,7 @@ public:
             QWidget *parent = nullptr);
     ~frmMain() override;
 
-    [[nodiscard]] modGlobal &Global() { return global_; }
+    [[nodiscard]] modGlobal &Global() override { return global_; }
     [[nodiscard]] ColorCell &lblColor(int index) { return ui.picData->Cell(index); }
     // The image offset cell `index` stands for on the page now shown, or nothing past the end.
     [[nodiscard]] std::optional<std::int32_t> OffsetOfCell(int index) const;
@@ -81,7 +82,11 @@ public:
     [[nodiscard]] frmPal *PaletteDialog() const { return frmPal_.get(); }
     [[nodiscard]] frmFind *FindDialog() const { return frmFind_.get(); }
 
-    // WindowPort
+    // DialogOwner
+    [[nodiscard]] QWidget &OwnerWidget() override { return *this; }
+    [[nodiscard]] QString SelectedOffsetCaption() const override;
+
+    // WindowPort (and DialogOwner's ScrollValue)
     void MsgBox(const std::string &text, const std::string &title, MsgIcon icon) override;
     [[nodiscard]] int ScrollValue() const override;
     void SetScrollMax(int maximum) override;

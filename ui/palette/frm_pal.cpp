@@ -1,13 +1,13 @@
 #include "frm_pal.h"
 
+#include "dialog_owner.h"
 #include "fonts.h"
 #include "hex.h"
-#include "main/frm_main.h"
+#include "mod_global.h"
 #include "page_view.h"
 #include "picture_box.h"
 #include "pixel_layout.h"
 #include "qt_convert.h"
-#include "scroll_bar.h"
 #include "selection.h"
 #include "user_dialogs.h"
 
@@ -28,9 +28,9 @@ constexpr int CLIENT_HEIGHT = 105;
 
 } // namespace
 
-frmPal::frmPal(frmMain &owner, UserDialogs &dialogs)
-    : QDialog(&owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                          | Qt::MSWindowsFixedSizeDialogHint)
+frmPal::frmPal(DialogOwner &owner, UserDialogs &dialogs)
+    : QDialog(&owner.OwnerWidget(), Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                                        | Qt::MSWindowsFixedSizeDialogHint)
     , owner_(owner)
     , dialogs_(dialogs)
 {
@@ -110,13 +110,12 @@ void frmPal::SetCaptionColour(std::uint32_t colour)
     ui.lblHx->setPalette(colours);
 }
 
-void frmPal::Open(int index)
+void frmPal::Open(const QString &caption, Colour fill, std::optional<std::int32_t> cellOffset)
 {
-    const ColorCell &cell = owner_.lblColor(index);
-    ui.lblHx->setText(cell.Caption());
+    ui.lblHx->setText(caption);
     ui.lblHx->adjustSize();
-    ui.picColor->SetBackColor(cell.BackColor());
-    cellOffset_ = owner_.OffsetOfCell(index);
+    ui.picColor->SetBackColor(fill);
+    cellOffset_ = cellOffset;
     dialogs_.ShowModal(*this);
 }
 
@@ -130,13 +129,13 @@ void frmPal::picNesColor_Click(int index)
 
 void frmPal::cmdOk_Click()
 {
-    const std::int64_t offset = OffsetFromCaption(owner_.ui.lblOffset->text().toStdString());
+    const std::int64_t offset = OffsetFromCaption(owner_.SelectedOffsetCaption().toStdString());
     const std::optional<std::uint64_t> value = ParseHexBelow(ui.lblHx->text().toStdString(), 0x100);
     // Only the double-clicked cell's own byte is ever written, and only with a byte value: a
     // cell past the end, or an "X" caption that no swatch replaced, writes nothing.
     if (value && cellOffset_ && *cellOffset_ == offset)
         owner_.Global().WriteByte(offset, static_cast<std::uint8_t>(*value));
-    owner_.Global().ShowPage(owner_.ui.vsFile->value() * BYTES_PER_PAGE);
+    owner_.Global().ShowPage(owner_.ScrollValue() * BYTES_PER_PAGE);
     hide();
 }
 

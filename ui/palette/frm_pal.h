@@ -1,5 +1,7 @@
 #pragma once
 
+#include "constants.h"
+
 #include <QDialog>
 
 #include <array>
@@ -11,10 +13,10 @@ class QPushButton;
 
 namespace kolvane {
 
+class DialogOwner;
 class PictureBox;
 class PixelLayout;
 class UserDialogs;
-class frmMain;
 
 // The colour picker: the 64 palette colours as swatches and a preview of the value OK writes into
 // the image at the double-clicked cell. Created once, then only hidden.
@@ -23,10 +25,11 @@ class frmPal : public QDialog
     Q_OBJECT
 
 public:
-    frmPal(frmMain &owner, UserDialogs &dialogs);
+    frmPal(DialogOwner &owner, UserDialogs &dialogs);
 
-    // Puts cell `index` of the main window into the preview and shows the dialog modally.
-    void Open(int index);
+    // Puts the double-clicked cell, by its caption and fill, into the preview and shows the
+    // dialog modally; `cellOffset` is the image offset the cell stands for, none past the end.
+    void Open(const QString &caption, Colour fill, std::optional<std::int32_t> cellOffset);
 
     struct Controls
     {
@@ -52,7 +55,7 @@ private:
     void Form_Load();
     void SetCaptionColour(std::uint32_t colour);
 
-    frmMain &owner_;
+    DialogOwner &owner_;
     UserDialogs &dialogs_;
     PixelLayout *layout_ = nullptr;
     // The image offset of the cell the dialog was opened on; nothing for a cell past the end.
