@@ -104,20 +104,30 @@ void PixelLayout::Place()
             placed[i].moveLeft(std::max(placed[i].x(), placed[j].x() + placed[j].width() + gap));
         }
     }
-    // Top to bottom, the same, against what now stands above it on the same columns.
+    // Top to bottom, the same, against what now stands above it on the same columns; controls
+    // designed on one row stay on one row, as low as the lowest of them must go.
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         return items_[a].design.y() < items_[b].design.y();
     });
-    for (const std::size_t i : order) {
-        const QRect &design = items_[i].design;
-        for (std::size_t j = 0; j < items_.size(); ++j) {
-            const QRect &above = items_[j].design;
-            if (above.y() + above.height() > design.y()
-                || !Overlap(placed[j].x(), placed[j].width(), placed[i].x(), placed[i].width()))
-                continue;
-            const int gap = std::min(design.y() - above.y() - above.height(), MIN_GAP);
-            placed[i].moveTop(std::max(placed[i].y(), placed[j].y() + placed[j].height() + gap));
+    for (auto row = order.begin(); row != order.end();) {
+        const int designY = items_[*row].design.y();
+        const auto rowEnd = std::find_if(
+            row, order.end(), [&](std::size_t i) { return items_[i].design.y() != designY; });
+        int top = designY;
+        for (auto it = row; it != rowEnd; ++it) {
+            const std::size_t i = *it;
+            for (std::size_t j = 0; j < items_.size(); ++j) {
+                const QRect &above = items_[j].design;
+                if (above.y() + above.height() > designY
+                    || !Overlap(placed[j].x(), placed[j].width(), placed[i].x(), placed[i].width()))
+                    continue;
+                const int gap = std::min(designY - above.y() - above.height(), MIN_GAP);
+                top = std::max(top, placed[j].y() + placed[j].height() + gap);
+            }
         }
+        for (auto it = row; it != rowEnd; ++it)
+            placed[*it].moveTop(top);
+        row = rowEnd;
     }
 
     QSize client = designSize_;

@@ -242,6 +242,40 @@ TEST_P(Layout, FindDialog)
     });
 }
 
+// With KOLVANE_LAYOUT_SHOTS naming a folder, the three windows at the row's font, one above the
+// other, go into layout-<row>.png there (scripts/screenshots.sh takes them under Xvfb).
+TEST_P(Layout, ScreenshotWhenAsked)
+{
+    const QString folder = qEnvironmentVariable("KOLVANE_LAYOUT_SHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "KOLVANE_LAYOUT_SHOTS is not set";
+    std::vector<QImage> shots{window->grab().toImage()};
+    const auto take = [&](QDialog &dialog) {
+        shots.push_back(dialog.grab().toImage());
+    };
+    WithDialog(nullptr, take);
+    WithDialog(window->ui.mnuEditFind, take);
+
+    int width = 0;
+    int height = 0;
+    for (const QImage &shot : shots) {
+        width = std::max(width, shot.width());
+        height += shot.height() + 8;
+    }
+    QImage sheet(width, height, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    int y = 0;
+    for (const QImage &shot : shots) {
+        painter.drawImage(0, y, shot);
+        y += shot.height() + 8;
+    }
+    painter.end();
+    const QString path = folder + QStringLiteral("/layout-") + QString::fromLatin1(GetParam().name)
+                         + QStringLiteral(".png");
+    ASSERT_TRUE(sheet.save(path)) << path.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Fonts, Layout,
     ::testing::Values(FontRow{"referenceLiberationSans7", "Liberation Sans", 7, true},
