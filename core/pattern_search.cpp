@@ -1,8 +1,67 @@
+// The four-byte scan, compared a whole vector of candidates at a time: four loads shifted by one
+// byte each, compared with the four pattern bytes, the four masks ANDed into one. Its cost does
+// not depend on how often the pattern's bytes occur. Highway builds it for each instruction set
+// and picks the best one the processor has when it first runs.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "pattern_search.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+
+#include <hwy/highway.h>
+
 #include "pattern_search.h"
 
-#include <cstring>
+HWY_BEFORE_NAMESPACE();
+namespace kolvane::HWY_NAMESPACE {
+namespace {
 
+namespace hn = hwy::HWY_NAMESPACE;
+
+// The lowest p in [first, last] with data[p..p+3] equal to the pattern, or -1. Reads nothing past
+// data[last + 3].
+std::int64_t ScanRange(const std::uint8_t *data, std::int64_t first, std::int64_t last,
+                       std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, std::uint8_t b4)
+{
+    const hn::ScalableTag<std::uint8_t> d;
+    const auto lanes = static_cast<std::int64_t>(hn::Lanes(d));
+    const auto v1 = hn::Set(d, b1);
+    const auto v2 = hn::Set(d, b2);
+    const auto v3 = hn::Set(d, b3);
+    const auto v4 = hn::Set(d, b4);
+    std::int64_t p = first;
+    // A vector of candidates p .. p + lanes - 1, all at or before the last, reads up to
+    // data[p + lanes + 2], which is at most data[last + 3].
+    for (; p + lanes - 1 <= last; p += lanes) {
+        const std::uint8_t *at = data + p;
+        const auto match
+            = hn::And(hn::And(hn::Eq(hn::LoadU(d, at), v1), hn::Eq(hn::LoadU(d, at + 1), v2)),
+                      hn::And(hn::Eq(hn::LoadU(d, at + 2), v3), hn::Eq(hn::LoadU(d, at + 3), v4)));
+        const intptr_t lane = hn::FindFirstTrue(d, match);
+        if (lane >= 0)
+            return p + lane;
+    }
+    for (; p <= last; ++p) {
+        if (data[p] == b1 && data[p + 1] == b2 && data[p + 2] == b3 && data[p + 3] == b4)
+            return p;
+    }
+    return -1;
+}
+
+} // namespace
+
+// Highway's dispatch table needs the name outside the unnamed namespace.
+std::int64_t ScanRangeFor(const std::uint8_t *data, std::int64_t first, std::int64_t last,
+                          std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, std::uint8_t b4)
+{
+    return ScanRange(data, first, last, b1, b2, b3, b4);
+}
+
+} // namespace kolvane::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
 namespace kolvane {
+
+HWY_EXPORT(ScanRangeFor);
 
 std::optional<std::int32_t> ScanPattern(std::span<const std::uint8_t> image, std::int32_t start,
                                         const Pattern &pattern)
@@ -10,23 +69,12 @@ std::optional<std::int32_t> ScanPattern(std::span<const std::uint8_t> image, std
     const auto size = static_cast<std::int64_t>(image.size());
     if (start < 0 || size < 4 || start > size - 4)
         return std::nullopt;
-
-    const std::uint8_t *const data = image.data();
-    const std::uint8_t *const last = data + (size - 4); // the last candidate
-    const std::uint8_t *p = data + start;
-    // memchr finds the candidates for the first byte at memory speed; only those are compared
-    // further, and no comparison reaches past the image's last byte.
-    while (p <= last) {
-        const auto remaining = static_cast<std::size_t>(last - p) + 1;
-        const void *hit = std::memchr(p, pattern[0], remaining);
-        if (hit == nullptr)
-            return std::nullopt;
-        p = static_cast<const std::uint8_t *>(hit);
-        if (p[1] == pattern[1] && p[2] == pattern[2] && p[3] == pattern[3])
-            return static_cast<std::int32_t>(p - data);
-        ++p;
-    }
-    return std::nullopt;
+    const std::int64_t found = HWY_DYNAMIC_DISPATCH(ScanRangeFor)(
+        image.data(), start, size - 4, pattern[0], pattern[1], pattern[2], pattern[3]);
+    if (found < 0)
+        return std::nullopt;
+    return static_cast<std::int32_t>(found);
 }
 
 } // namespace kolvane
+#endif

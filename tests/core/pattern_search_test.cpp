@@ -1,7 +1,12 @@
 #include "pattern_search.h"
 
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
+#include <functional>
+#include <random>
+
+#include <iostream>
 #include <span>
 #include <vector>
 
@@ -69,6 +74,91 @@ INSTANTIATE_TEST_SUITE_P(
                  std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
 
+std::optional<std::int32_t> PlainScan(std::span<const std::uint8_t> image, std::int32_t start,
+                                      const Pattern &pattern)
+{
+    for (std::int64_t p = start; p + 4 <= static_cast<std::int64_t>(image.size()); ++p) {
+        if (std::equal(pattern.begin(), pattern.end(), image.begin() + p))
+            return static_cast<std::int32_t>(p);
+    }
+    return std::nullopt;
+}
+
+// Runs `body` once with each instruction set the scan is built for and this processor has, the
+// portable one among them, and then gives the choice back to the processor.
+void ForEachTarget(const std::function<void(const std::string &)> &body)
+{
+    for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        body(hwy::TargetName(target));
+    }
+    hwy::SetSupportedTargetsForTest(0);
+}
+
+TEST(Scan, EveryInstructionSetIsBuiltAndThePortableOneIsAmongThem)
+{
+    std::vector<std::string> names;
+    ForEachTarget([&](const std::string &name) { names.push_back(name); });
+    EXPECT_GE(names.size(), 2u);
+    EXPECT_TRUE(std::find(names.begin(), names.end(), "EMU128") != names.end()
+                || std::find(names.begin(), names.end(), "SCALAR") != names.end());
+    for (const auto &name : names)
+        std::cout << "scan built for " << name << "\n";
+}
+
+// Against the plain loop, with every instruction set: random, all-equal and padded images, and
+// matches planted at every alignment, at the start and as the last four bytes.
+TEST(Scan, EveryInstructionSetAgreesWithThePlainLoop)
+{
+    ForEachTarget([](const std::string &target) {
+        std::mt19937 random(20261222);
+        for (int round = 0; round < 400; ++round) {
+            const std::size_t size = round < 300 ? static_cast<std::size_t>(round) : 5000;
+            std::vector<std::uint8_t> image(size);
+            const int kind = round % 4;
+            for (auto &b : image) {
+                switch (kind) {
+                case 0:
+                    b = static_cast<std::uint8_t>(random());
+                    break; // noise
+                case 1:
+                    b = 0x00;
+                    break; // all equal
+                case 2:
+                    b = static_cast<std::uint8_t>(random() % 3);
+                    break; // 00 01 02
+                default:
+                    b = random() % 2 ? 0xFF : 0x00;
+                    break; // padding
+                }
+            }
+            Pattern pattern{};
+            for (auto &b : pattern)
+                b = kind == 0 ? static_cast<std::uint8_t>(random())
+                              : static_cast<std::uint8_t>(random() % 3 == 0 ? 0xFF : 0x00);
+            if (size >= 4 && round % 3 == 0) {
+                const std::size_t at = std::array<std::size_t, 3>{
+                    0, size - 4, random() % (size - 3)}[static_cast<std::size_t>(round % 9 / 3)];
+                std::copy(pattern.begin(), pattern.end(), image.begin() + static_cast<long>(at));
+            }
+            for (const std::int32_t start :
+                 {0, 1, static_cast<std::int32_t>(size / 2), static_cast<std::int32_t>(size) - 4}) {
+                if (start < 0)
+                    continue;
+                ASSERT_EQ(ScanPattern(image, start, pattern), PlainScan(image, start, pattern))
+                    << target << ", round " << round << ", start " << start;
+            }
+        }
+        // One match, planted at each alignment in a run of near misses.
+        for (std::size_t at = 0; at + 4 <= 300; ++at) {
+            std::vector<std::uint8_t> image(300, 0x0F);
+            const Pattern pattern{0x0F, 0x0F, 0x0F, 0x30};
+            image[at + 3] = 0x30;
+            ASSERT_EQ(ScanPattern(image, 0, pattern), static_cast<std::int32_t>(at)) << target;
+        }
+    });
+}
+
 TEST(Scan, AgreesWithAPlainSearchOnNoisyImages)
 {
     std::uint32_t seed = 12345;
@@ -97,13 +187,15 @@ TEST(Scan, AgreesWithAPlainSearchOnNoisyImages)
 // that reads even one byte past the image's end finds a match here, in any build.
 TEST(Scan, NeverReadsPastTheImagesLastByte)
 {
-    for (std::size_t size = 3; size < 80; ++size) {
-        std::vector<std::uint8_t> buffer(size + 1, 0xEE);
-        std::copy(kPattern.begin(), kPattern.end(), buffer.end() - 4);
-        const std::span<const std::uint8_t> image(buffer.data(), size);
-        EXPECT_EQ(ScanPattern(image, 0, kPattern), std::nullopt) << "size " << size;
-        EXPECT_EQ(ScanPattern(buffer, 0, kPattern), static_cast<std::int32_t>(size - 3));
-    }
+    ForEachTarget([](const std::string &target) {
+        for (std::size_t size = 3; size < 300; ++size) {
+            std::vector<std::uint8_t> buffer(size + 1, 0xEE);
+            std::copy(kPattern.begin(), kPattern.end(), buffer.end() - 4);
+            const std::span<const std::uint8_t> image(buffer.data(), size);
+            EXPECT_EQ(ScanPattern(image, 0, kPattern), std::nullopt) << target << ", size " << size;
+            EXPECT_EQ(ScanPattern(buffer, 0, kPattern), static_cast<std::int32_t>(size - 3));
+        }
+    });
 }
 
 } // namespace
