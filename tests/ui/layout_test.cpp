@@ -242,9 +242,9 @@ TEST_P(Layout, FindDialog)
     });
 }
 
-// With KOLVANE_LAYOUT_SHOTS naming a folder, the three windows at the row's font, one above the
-// other, go into layout-<row>.png there (scripts/screenshots.sh takes them under Xvfb).
-TEST_P(Layout, ScreenshotWhenAsked)
+// Run only by scripts/screenshots.sh, under Xvfb: the three windows at the row's font, one above
+// the other, go into layout-<row>.png in the folder KOLVANE_LAYOUT_SHOTS names.
+TEST_P(Layout, DISABLED_Screenshot)
 {
     const QString folder = qEnvironmentVariable("KOLVANE_LAYOUT_SHOTS");
     if (folder.isEmpty())
