@@ -54,7 +54,7 @@ std::span<const std::uint8_t> modGlobal::RomData() const
 {
     if (!rom_)
         return {};
-    return rom_->data;
+    return {rom_->data.get(), rom_->size};
 }
 
 std::filesystem::path modGlobal::RomPath() const
@@ -64,7 +64,7 @@ std::filesystem::path modGlobal::RomPath() const
 
 std::int32_t modGlobal::N() const
 {
-    return rom_ ? static_cast<std::int32_t>(rom_->data.size()) : 0;
+    return rom_ ? static_cast<std::int32_t>(rom_->size) : 0;
 }
 
 bool modGlobal::LoadRom(const std::filesystem::path &path)
@@ -80,11 +80,12 @@ bool modGlobal::LoadRom(const std::filesystem::path &path)
         return false;
     }
 
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(*length));
-    if (!file.ReadAtStart(data) || !file.Close())
+    const auto size = static_cast<std::size_t>(*length);
+    auto data = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    if (!file.ReadAtStart({data.get(), size}) || !file.Close())
         return false;
 
-    rom_ = RomImage{std::move(data), path};
+    rom_ = RomImage{std::move(data), size, path};
     window_.SetScrollMax(N() / BYTES_PER_PAGE);
     return true;
 }

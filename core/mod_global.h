@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -74,7 +75,9 @@ public:
 private:
     struct RomImage
     {
-        std::vector<std::uint8_t> data;
+        // Filled by the read, so it is never zeroed first: a plain array, not a vector.
+        std::unique_ptr<std::uint8_t[]> data;
+        std::size_t size = 0;
         std::filesystem::path path;
     };
 

@@ -65,6 +65,32 @@ TEST_F(Navigation, ThumbReleasedWhereItWasPressedChangesNothing)
     EXPECT_EQ(FirstLine(), "000001E0");
 }
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget &widget) { widget.installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+    int count = 0;
+};
+
+TEST_F(Navigation, APageChangePaintsTheGridAndTheOffsetColumnOnceEach)
+{
+    QCoreApplication::processEvents(); // whatever opening the file left to paint
+    for (const int value : {3, 4, 0}) {
+        PaintCounter grid(*ui().picData);
+        PaintCounter offsets(*ui().picOffset);
+        ui().vsFile->setValue(value);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(grid.count, 1) << "page " << value;
+        EXPECT_EQ(offsets.count, 1) << "page " << value;
+    }
+}
+
 TEST_F(Navigation, SettingTheSameValueDrawsNothing)
 {
     ui().vsFile->setValue(2);
