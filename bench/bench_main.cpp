@@ -10,31 +10,44 @@
 #include "window_port.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QGridLayout>
+#include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QPainter>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
+#include <hwy/targets.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
+
+extern char **environ;
 
 namespace {
 
 using namespace kolvane;
+using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t IMAGE_SIZE = MAX_ROM_SIZE;
 
@@ -102,23 +115,42 @@ Files &TheFiles()
     return files;
 }
 
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
 // --- Page redraw ---------------------------------------------------------------------------------
+
+// The main window with the largest image open, shown and painted once.
+struct ShownWindow
+{
+    ShownWindow()
+    {
+        dialogs.path = QString::fromStdString(TheFiles().rom.string());
+        window.show();
+        window.ui.mnuFileOpen->trigger();
+        QCoreApplication::processEvents();
+    }
+    SilentDialogs dialogs;
+    frmMain window{dialogs, TheFiles().programDir};
+    int page = 0;
+
+    // One page change as the user makes it: the new page, then the window's one repaint.
+    void NextPage()
+    {
+        page ^= 1; // every cell changes from one page to the next
+        window.Global().ShowPage(page * BYTES_PER_PAGE);
+        QCoreApplication::processEvents();
+    }
+};
 
 void PageRedraw(benchmark::State &state)
 {
-    SilentDialogs dialogs;
-    dialogs.path = QString::fromStdString(TheFiles().rom.string());
-    frmMain window(dialogs, TheFiles().programDir);
-    window.show();
-    window.ui.mnuFileOpen->trigger();
-    QCoreApplication::processEvents();
-    int page = 0;
-    for (auto _ : state) {
-        page ^= 1; // every cell changes from one page to the next
-        window.Global().ShowPage(page * BYTES_PER_PAGE);
-        window.ui.picOffset->repaint();
-        window.ui.picData->repaint();
-    }
+    ShownWindow shown;
+    for (auto _ : state)
+        shown.NextPage();
 }
 
 // 160 plain labels, restyled through per-cell style sheets: the obvious way to build the grid.
@@ -157,56 +189,155 @@ void StyleSheetLabels(benchmark::State &state)
                     .arg(rgb(cell.fill), rgb(cell.text)));
             labels[static_cast<std::size_t>(k)]->setText(QString::fromStdString(cell.caption));
         }
-        grid.repaint();
+        QCoreApplication::processEvents();
     }
+}
+
+// The least a repaint of the grid can cost on the window system: one widget of the grid's size,
+// filled with one colour, repainted and flushed.
+class Floor : public QWidget
+{
+public:
+    Floor() { setAttribute(Qt::WA_OpaquePaintEvent); }
+    void Next()
+    {
+        colour_ ^= 0xFFFFFF;
+        update();
+        QCoreApplication::processEvents();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QRgb(colour_)); }
+
+private:
+    QRgb colour_ = 0;
+};
+
+// Run in a process of its own under Xvfb: the page redraw and the floor, interleaved, as medians
+// in nanoseconds on one line.
+int X11Redraw()
+{
+    ShownWindow shown;
+    Floor floor;
+    floor.resize(512, 320);
+    floor.show();
+    QCoreApplication::processEvents();
+    std::vector<double> pages;
+    std::vector<double> floors;
+    constexpr int ROUNDS = 15;
+    constexpr int STEPS = 40;
+    for (int round = -2; round < ROUNDS; ++round) { // two rounds to warm up
+        const auto time = [](const std::function<void()> &step) {
+            const auto began = Clock::now();
+            for (int i = 0; i < STEPS; ++i)
+                step();
+            return std::chrono::duration<double, std::nano>(Clock::now() - began).count() / STEPS;
+        };
+        const double page = time([&] { shown.NextPage(); });
+        const double fill = time([&] { floor.Next(); });
+        if (round >= 0) {
+            pages.push_back(page);
+            floors.push_back(fill);
+        }
+    }
+    std::printf("%.0f %.0f\n", Median(pages), Median(floors));
+    return 0;
 }
 
 // --- Scan ----------------------------------------------------------------------------------------
 
-constexpr Pattern NO_MATCH{0xFF, 0x01, 0x02, 0x03};
-
-const std::vector<std::uint8_t> &ScanImage()
+// The shapes of data users search, each with a pattern that never occurs in it and a byte that
+// never occurs for memchr to look for; fixed seeds.
+struct ScanCase
 {
-    static const auto image = NoisyImage(NO_MATCH[0]);
-    return image;
+    const char *name;
+    std::function<std::vector<std::uint8_t>()> make;
+    Pattern pattern;
+    std::uint8_t absent;
+};
+
+std::vector<std::uint8_t> Filled(std::uint8_t value)
+{
+    return std::vector<std::uint8_t>(IMAGE_SIZE, value);
 }
 
-void Scan(benchmark::State &state)
+// A 16-byte header, then 4 KiB blocks: 70% random colours 00-3F, 15% all 00, 15% all FF.
+std::vector<std::uint8_t> RomLike()
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(ScanPattern(ScanImage(), 0, NO_MATCH));
+    std::vector<std::uint8_t> bytes(IMAGE_SIZE, 0);
+    std::mt19937 random(1986);
+    const std::uint8_t header[] = {'N', 'E', 'S', 0x1A, 2, 1, 0x01, 0};
+    std::copy(std::begin(header), std::end(header), bytes.begin());
+    for (std::size_t block = 16; block < bytes.size(); block += 4096) {
+        const auto end = std::min(bytes.size(), block + 4096);
+        const unsigned kind = random() % 100;
+        for (std::size_t i = block; i < end; ++i)
+            bytes[i] = kind < 70 ? static_cast<std::uint8_t>(random() % 0x40)
+                                 : (kind < 85 ? 0x00 : 0xFF);
+    }
+    return bytes;
 }
 
-void Memchr(benchmark::State &state)
+const std::vector<ScanCase> &ScanCases()
 {
-    const auto &image = ScanImage();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(std::memchr(image.data(), NO_MATCH[0], image.size()));
+    static const std::vector<ScanCase> cases{
+        {"RandomNoMatch", [] { return NoisyImage(0xFF); }, {0xFF, 0x01, 0x02, 0x03}, 0xFF},
+        {"AllZero", [] { return Filled(0x00); }, {0x00, 0x00, 0x00, 0x01}, 0x01},
+        {"AllFF", [] { return Filled(0xFF); }, {0xFF, 0xFF, 0xFF, 0x00}, 0x00},
+        {"RomLike0F", RomLike, {0x0F, 0x0F, 0x0F, 0x80}, 0x80},
+        {"RomLike00", RomLike, {0x00, 0x00, 0x00, 0x80}, 0x80},
+        {"RomLikeFF", RomLike, {0xFF, 0xFF, 0xFF, 0x80}, 0x80},
+        {"AllZeroFirstAndLastFrequent", [] { return Filled(0x00); }, {0x00, 0x0F, 0x0F, 0x00},
+         0x0F},
+    };
+    return cases;
 }
 
-void ByteLoop(benchmark::State &state)
+const std::vector<std::uint8_t> &ImageOf(const ScanCase &c)
 {
-    const auto &image = ScanImage();
+    static std::map<std::string, std::vector<std::uint8_t>> images;
+    auto it = images.find(c.name);
+    if (it == images.end())
+        it = images.emplace(c.name, c.make()).first;
+    return it->second;
+}
+
+// The portable path: Highway's emulated vectors, as on a processor with no instruction set the
+// scan is built for.
+std::int64_t PortableTarget()
+{
+    for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        if (target == HWY_EMU128 || target == HWY_SCALAR)
+            return target;
+    }
+    return 0;
+}
+
+void ScanBest(benchmark::State &state, const ScanCase *c)
+{
+    const auto &image = ImageOf(*c);
     for (auto _ : state) {
-        std::int64_t found = -1;
-        for (std::size_t p = 0; p + 4 <= image.size(); ++p) {
-            if (image[p] == NO_MATCH[0] && image[p + 1] == NO_MATCH[1]
-                && image[p + 2] == NO_MATCH[2] && image[p + 3] == NO_MATCH[3]) {
-                found = static_cast<std::int64_t>(p);
-                break;
-            }
-        }
-        benchmark::DoNotOptimize(found);
+        if (ScanPattern(image, 0, c->pattern))
+            state.SkipWithError("the pattern occurs");
     }
 }
 
-// Not a budget: a scan whose first byte turns up every 256 bytes or so, as in real images.
-void ScanFrequentFirstByte(benchmark::State &state)
+void ScanPortable(benchmark::State &state, const ScanCase *c)
 {
-    static const auto image = NoisyImage(0xFF);
-    const Pattern pattern{0x00, 0xFF, 0xFF, 0xFF};
+    const auto &image = ImageOf(*c);
+    hwy::SetSupportedTargetsForTest(PortableTarget());
+    for (auto _ : state) {
+        if (ScanPattern(image, 0, c->pattern))
+            state.SkipWithError("the pattern occurs");
+    }
+    hwy::SetSupportedTargetsForTest(0);
+}
+
+void Memchr(benchmark::State &state, const ScanCase *c)
+{
+    const auto &image = ImageOf(*c);
     for (auto _ : state)
-        benchmark::DoNotOptimize(ScanPattern(image, 0, pattern));
+        benchmark::DoNotOptimize(std::memchr(image.data(), c->absent, image.size()));
 }
 
 // --- Load and save -------------------------------------------------------------------------------
@@ -221,14 +352,15 @@ void LoadRom(benchmark::State &state)
     }
 }
 
+// One open, one read into a buffer allocated as LoadRom allocates its image, one close.
 void PlainRead(benchmark::State &state)
 {
     for (auto _ : state) {
-        std::vector<std::uint8_t> bytes(IMAGE_SIZE);
+        auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(IMAGE_SIZE);
         const int fd = ::open(TheFiles().plain.c_str(), O_RDONLY);
-        benchmark::DoNotOptimize(::read(fd, bytes.data(), bytes.size()));
+        benchmark::DoNotOptimize(::read(fd, bytes.get(), IMAGE_SIZE));
         ::close(fd);
-        benchmark::DoNotOptimize(bytes.data());
+        benchmark::DoNotOptimize(bytes.get());
     }
 }
 
@@ -244,56 +376,103 @@ void SaveRom(benchmark::State &state)
     }
 }
 
+// One open, one write, one flush to the device (a save is done only then), one close.
 void PlainWrite(benchmark::State &state)
 {
     const std::vector<std::uint8_t> bytes = NoisyImage(0);
     for (auto _ : state) {
         const int fd = ::open(TheFiles().plain.c_str(), O_WRONLY);
         benchmark::DoNotOptimize(::write(fd, bytes.data(), bytes.size()));
+        ::fsync(fd);
         ::close(fd);
     }
 }
 
 // --- Start-up ------------------------------------------------------------------------------------
 
-// Shows `window` and returns once it has been painted for the first time.
-void ShowUntilPainted(QWidget &window)
+// Starts `program` with `arguments` and gives the time from the start to its first flush of a
+// whole top-level window to the screen, as Qt's own painting log tells it; the program is then
+// ended. Negative when the program said nothing of the kind.
+double TimeToFirstFlush(const std::string &program, const std::vector<std::string> &arguments)
 {
-    struct PaintWatch : QObject
-    {
-        bool painted = false;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            painted = painted || event->type() == QEvent::Paint;
-            return false;
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+
+    std::vector<std::string> env;
+    for (char **e = environ; *e != nullptr; ++e) {
+        if (!std::string_view(*e).starts_with("QT_LOGGING_RULES="))
+            env.emplace_back(*e);
+    }
+    env.emplace_back("QT_LOGGING_RULES=qt.widgets.painting=true");
+    std::vector<char *> envp;
+    for (auto &e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args{program};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (auto &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    const auto began = Clock::now();
+    pid_t pid = 0;
+    const int spawned
+        = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    double took = -1;
+    if (spawned == 0) {
+        std::FILE *log = ::fdopen(pipeFds[0], "r");
+        char line[4096];
+        while (std::fgets(line, sizeof line, log) != nullptr) {
+            if (std::strstr(line, "Flushing QRegion") != nullptr) {
+                took = std::chrono::duration<double, std::nano>(Clock::now() - began).count();
+                break;
+            }
         }
-    } watch;
-    window.installEventFilter(&watch);
-    window.show();
-    while (!watch.painted)
-        QCoreApplication::processEvents();
-    window.removeEventFilter(&watch);
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        std::fclose(log);
+    } else {
+        ::close(pipeFds[0]);
+    }
+    return took;
 }
 
-// In-process: building the window and painting it once, with the program already running.
-void WindowBuild(benchmark::State &state)
+struct StartUpFigures
 {
-    SilentDialogs dialogs;
-    for (auto _ : state) {
-        frmMain window(dialogs, TheFiles().programDir);
-        ShowUntilPainted(window);
+    double program = -1;
+    double baseline = -1;
+};
+
+// The real program against the empty-window program, started turn about, so that whatever the
+// machine does meanwhile falls on both alike.
+StartUpFigures StartUps()
+{
+    constexpr int STARTS = 17;
+    std::vector<double> program;
+    std::vector<double> baseline;
+    for (int i = -2; i < STARTS; ++i) { // two starts of each to warm the caches up
+        const double a = TimeToFirstFlush(KOLVANE_PROGRAM, {});
+        const double b = TimeToFirstFlush(KOLVANE_EMPTY_WINDOW, {});
+        if (a < 0 || b < 0)
+            return {};
+        if (i >= 0) {
+            program.push_back(a);
+            baseline.push_back(b);
+        }
     }
+    return {Median(program), Median(baseline)};
 }
 
-void EmptyWindowBuild(benchmark::State &state)
-{
-    for (auto _ : state) {
-        QMainWindow window;
-        window.setCentralWidget(new QWidget);
-        window.centralWidget()->setFixedSize(609, 355);
-        ShowUntilPainted(window);
-    }
-}
+// --- Memory --------------------------------------------------------------------------------------
 
 long PeakResidentKiB()
 {
@@ -302,28 +481,36 @@ long PeakResidentKiB()
     return usage.ru_maxrss;
 }
 
-// Run in a fresh process of its own, as a user starts the program: shows a window and prints the
-// peak resident memory once it is painted. "empty" is a bare QMainWindow of the same size;
-// "window" the main window as it starts, palette read and grid complete; "image" the main window
-// with the largest image open and a page of it shown. `folder` holds the palette and the image.
+// Run in a fresh process of its own, as a user starts the program: the main window, then File >
+// Open through the real file dialog, driven through its own widgets; "cancel" cancels it, "open"
+// types the image's path and presses Enter. Prints the peak resident memory afterwards.
 int Probe(const std::string &what, const std::filesystem::path &folder)
 {
-    SilentDialogs dialogs;
-    if (what == "empty") {
-        QMainWindow window;
-        window.setCentralWidget(new QWidget);
-        window.centralWidget()->setFixedSize(609, 355);
-        ShowUntilPainted(window);
-    } else {
-        frmMain window(dialogs, folder);
-        ShowUntilPainted(window);
-        if (what == "image") {
-            dialogs.path = QString::fromStdString((folder / "rom.nes").string());
-            window.ui.mnuFileOpen->trigger();
-            window.ui.vsFile->setValue(100);
-            QCoreApplication::processEvents();
-        }
-    }
+    QtUserDialogs dialogs;
+    frmMain window(dialogs, folder);
+    window.show();
+    QCoreApplication::processEvents();
+    const QString rom = QString::fromStdString((folder / "rom.nes").string());
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
+            std::abort();
+        if (what == "cancel")
+            return dialog->reject();
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (name == nullptr)
+            std::abort();
+        name->setText(rom);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(name, &press);
+        QCoreApplication::sendEvent(name, &release);
+    });
+    window.ui.mnuFileOpen->trigger();
+    if (what == "open" && !window.Global().HasImage())
+        std::abort();
+    window.ui.vsFile->setValue(100);
+    QCoreApplication::processEvents();
     std::printf("%ld\n", PeakResidentKiB());
     return 0;
 }
@@ -343,24 +530,6 @@ long RunProbe(const std::string &what)
             value = -1;
     }
     return value;
-}
-
-// Start-up as the user sees it: from starting the process to the window's first paint (and the
-// process's end right after it).
-void StartUp(benchmark::State &state)
-{
-    for (auto _ : state) {
-        if (RunProbe("window") < 0)
-            state.SkipWithError("probe failed");
-    }
-}
-
-void EmptyWindowStartUp(benchmark::State &state)
-{
-    for (auto _ : state) {
-        if (RunProbe("empty") < 0)
-            state.SkipWithError("probe failed");
-    }
 }
 
 // --- Reporting -----------------------------------------------------------------------------------
@@ -383,16 +552,23 @@ public:
 
 struct Figure
 {
-    const char *name;
-    const char *baseline;
-    double budgetRatio;  // figure / baseline at most this; 0: none
-    double budgetMillis; // figure at most this; 0: none
+    std::string name;
+    std::string baseline;
+    double budgetRatio = 0;  // figure / baseline at most this; 0: none
+    double budgetMillis = 0; // figure at most this; 0: none
 };
 
 std::string Millis(double ns)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%.4f ms", ns / 1e6);
+    return text;
+}
+
+std::string Fixed(double value, int digits)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", digits, value);
     return text;
 }
 
@@ -407,10 +583,12 @@ int main(int argc, char **argv)
         const std::string arg = argv[i];
         if (arg.starts_with("--probe=") && i + 1 < argc)
             return Probe(arg.substr(std::strlen("--probe=")), argv[i + 1]);
+        if (arg == "--x11-redraw")
+            return X11Redraw();
     }
 
-    const auto add = [](const char *name, void (*fn)(benchmark::State &)) {
-        benchmark::RegisterBenchmark(name, fn)
+    const auto add = [](const std::string &name, auto fn) {
+        benchmark::RegisterBenchmark(name.c_str(), fn)
             ->Repetitions(9)
             ->ReportAggregatesOnly(true)
             ->Unit(benchmark::kMicrosecond)
@@ -418,43 +596,65 @@ int main(int argc, char **argv)
     };
     add("PageRedraw", PageRedraw);
     add("StyleSheetLabels", StyleSheetLabels);
-    add("Scan", Scan);
-    add("Memchr", Memchr);
-    add("ByteLoop", ByteLoop);
-    add("ScanFrequentFirstByte", ScanFrequentFirstByte);
+    std::vector<Figure> figures{
+        {"PageRedraw", "StyleSheetLabels", 0.1, 0.25},
+    };
+    const std::string portable = hwy::TargetName(PortableTarget());
+    for (const ScanCase &c : ScanCases()) {
+        const std::string name = c.name;
+        add("Scan/" + name, [&c](benchmark::State &state) { ScanBest(state, &c); });
+        add("Scan/" + name + "/" + portable,
+            [&c](benchmark::State &state) { ScanPortable(state, &c); });
+        add("Memchr/" + name, [&c](benchmark::State &state) { Memchr(state, &c); });
+        figures.push_back({"Scan/" + name, "Memchr/" + name, 3.0});
+        figures.push_back({"Scan/" + name + "/" + portable, "Memchr/" + name, 6.0});
+    }
     add("LoadRom", LoadRom);
     add("PlainRead", PlainRead);
     add("SaveRom", SaveRom);
     add("PlainWrite", PlainWrite);
-    add("WindowBuild", WindowBuild);
-    add("EmptyWindowBuild", EmptyWindowBuild);
-    add("StartUp", StartUp);
-    add("EmptyWindowStartUp", EmptyWindowStartUp);
+    figures.push_back({"LoadRom", "PlainRead", 1.2});
+    figures.push_back({"SaveRom", "PlainWrite", 1.5});
 
     benchmark::Initialize(&argc, argv);
     MedianCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     auto &m = collector.medians;
-    m["Frame60Hz"] = 1e9 / 60;
 
-    const std::vector<Figure> figures{
-        {"PageRedraw", "StyleSheetLabels", 0.1, 0.25},
-        {"PageRedraw", "Frame60Hz", 0, 0.25},
-        {"Scan", "Memchr", 2.0, 0},
-        {"Scan", "ByteLoop", 0, 0},
-        {"ScanFrequentFirstByte", "Memchr", 0, 0},
-        {"LoadRom", "PlainRead", 1.5, 0},
-        {"SaveRom", "PlainWrite", 1.5, 0},
-        {"StartUp", "EmptyWindowStartUp", 1.5, 0},
-        {"WindowBuild", "EmptyWindowBuild", 0, 0},
-    };
+    // The same redraw on a real X server, in a process of its own under Xvfb.
+    {
+        const std::string command = "xvfb-run -a -s '-screen 0 1280x1024x24' env QT_QPA_PLATFORM=xcb "
+                                    "\""
+                                    + QCoreApplication::applicationFilePath().toStdString()
+                                    + "\" --x11-redraw 2>/dev/null";
+        std::FILE *pipe = ::popen(command.c_str(), "r");
+        double page = -1;
+        double floor = -1;
+        if (pipe != nullptr) {
+            if (std::fscanf(pipe, "%lf %lf", &page, &floor) != 2)
+                page = floor = -1;
+            ::pclose(pipe);
+        }
+        if (page > 0 && floor > 0) {
+            m["PageRedrawOnX11"] = page;
+            m["FloorOnX11"] = floor;
+        }
+        figures.push_back({"PageRedrawOnX11", "FloorOnX11", 2.0});
+    }
+
+    const StartUpFigures startUps = StartUps();
+    if (startUps.program > 0) {
+        m["StartUp"] = startUps.program;
+        m["EmptyWindowStartUp"] = startUps.baseline;
+    }
+    figures.push_back({"StartUp", "EmptyWindowStartUp", 1.5});
 
     bool allHeld = true;
     std::printf("\n| figure | median | baseline | baseline median | ratio | budget | held |\n");
     std::printf("|---|---|---|---|---|---|---|\n");
     for (const Figure &f : figures) {
         if (!m.count(f.name) || !m.count(f.baseline)) {
-            std::printf("| %s | missing | %s | | | | no |\n", f.name, f.baseline);
+            std::printf("| %s | missing | %s | | | | NO |\n", f.name.c_str(), f.baseline.c_str());
             allHeld = false;
             continue;
         }
@@ -464,43 +664,40 @@ int main(int argc, char **argv)
         std::string budget;
         bool held = true;
         if (f.budgetRatio > 0) {
-            budget += "ratio <= " + std::to_string(f.budgetRatio).substr(0, 4);
+            budget += "ratio <= " + Fixed(f.budgetRatio, 2);
             held = held && ratio <= f.budgetRatio;
         }
         if (f.budgetMillis > 0) {
             budget += (budget.empty() ? "" : ", ") + std::string("<= ")
-                      + std::to_string(f.budgetMillis).substr(0, 4) + " ms";
+                      + Fixed(f.budgetMillis, 2) + " ms";
             held = held && value <= f.budgetMillis * 1e6;
         }
         if (budget.empty())
             budget = "none";
         allHeld = allHeld && held;
-        std::printf("| %s | %s | %s | %s | %.3f | %s | %s |\n", f.name, Millis(value).c_str(),
-                    f.baseline, Millis(base).c_str(), ratio, budget.c_str(),
+        std::printf("| %s | %s | %s | %s | %.3f | %s | %s |\n", f.name.c_str(),
+                    Millis(value).c_str(), f.baseline.c_str(), Millis(base).c_str(), ratio,
+                    budget.c_str(),
                     budget == "none" ? "-"
                     : held           ? "yes"
                                      : "NO");
     }
 
-    // The image's own cost: the main window with the largest image open against the same
-    // window as it starts; a bare QMainWindow is shown for scale.
-    const long empty = RunProbe("empty");
-    const long started = RunProbe("window");
-    const long open = RunProbe("image");
+    // The image's own cost, opened through the real file dialog: the peak with the image open,
+    // against the peak after the same dialog was shown and cancelled.
+    const long cancelled = RunProbe("cancel");
+    const long open = RunProbe("open");
     const double imageMiB = static_cast<double>(IMAGE_SIZE) / (1024.0 * 1024.0);
     const auto mib = [](long kib) {
         return static_cast<double>(kib) / 1024.0;
     };
-    const double difference = mib(open) - mib(started);
-    const bool memoryHeld = empty > 0 && started > 0 && open > 0 && difference <= 2 * imageMiB;
+    const double difference = mib(open) - mib(cancelled);
+    const bool memoryHeld = cancelled > 0 && open > 0 && difference <= 1.2 * imageMiB;
     allHeld = allHeld && memoryHeld;
-    std::printf("| PeakMemory, image open | %.1f MiB | window at start | %.1f MiB | +%.1f MiB "
-                "(%.2f x image) | difference <= 2 x image | %s |\n",
-                mib(open), mib(started), difference, difference / imageMiB,
+    std::printf("| PeakMemory, image opened | %.1f MiB | dialog cancelled | %.1f MiB | +%.1f MiB "
+                "(%.2f x image) | difference <= 1.2 x image | %s |\n",
+                mib(open), mib(cancelled), difference, difference / imageMiB,
                 memoryHeld ? "yes" : "NO");
-    std::printf("| PeakMemory, image open | %.1f MiB | EmptyWindow | %.1f MiB | +%.1f MiB "
-                "(%.2f x image) | none | - |\n",
-                mib(open), mib(empty), mib(open) - mib(empty), (mib(open) - mib(empty)) / imageMiB);
 
     std::printf("\n%s\n", allHeld ? "Every budget held." : "A budget was missed.");
     return allHeld ? 0 : 1;

@@ -4,5 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake --preset default >/dev/null
-cmake --build --preset default --target kolvane_bench
+cmake --build --preset default --target kolvane_bench kolvane kolvane_empty_window
 exec build/default/bench/kolvane_bench "$@"
