@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -244,6 +245,92 @@ void CellGrid::paintEvent(QPaintEvent *event)
         if (cell.visible_ && event->region().intersects(cell.geometry_))
             painter.drawPixmap(cell.geometry_.topLeft(), Tile(cell));
     }
+    // The cursor: two pixels along the cell's edges, white outside and black inside, so it
+    // shows on every fill and leaves the fill and caption within as they are.
+    if (hasFocus() && cursor_ >= 0 && cursor_ < Count()) {
+        const QRect cell = cells_[static_cast<std::size_t>(cursor_)].geometry_;
+        painter.setPen(Qt::white);
+        painter.drawRect(cell.adjusted(0, 0, -1, -1));
+        painter.setPen(Qt::black);
+        painter.drawRect(cell.adjusted(1, 1, -2, -2));
+    }
+}
+
+void CellGrid::MoveCursor(int index)
+{
+    const QRect before = Cell(cursor_).Geometry();
+    cursor_ = index;
+    update(before);
+    update(Cell(cursor_).Geometry());
+    emit Click(cursor_);
+}
+
+bool CellGrid::Scroll(QAbstractSlider::SliderAction action)
+{
+    return stepper_ && stepper_(action);
+}
+
+void CellGrid::keyPressEvent(QKeyEvent *event)
+{
+    const int columns = CELLS_PER_ROW;
+    const int last = Count() - 1;
+    const bool control = event->modifiers() & Qt::ControlModifier;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        const int by = event->key() == Qt::Key_Left    ? -1
+                       : event->key() == Qt::Key_Right ? 1
+                       : event->key() == Qt::Key_Up    ? -columns
+                                                       : columns;
+        const int target = cursor_ + by;
+        if (target < 0 || target > last) {
+            // Off the page: one scroll step, and the cursor goes where the byte it moved to
+            // now shows, a page's length away.
+            if (Scroll(by < 0 ? QAbstractSlider::SliderSingleStepSub
+                              : QAbstractSlider::SliderSingleStepAdd))
+                MoveCursor(target < 0 ? target + Count() : target - Count());
+        } else {
+            MoveCursor(target);
+        }
+        return;
+    }
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (control)
+            Scroll(event->key() == Qt::Key_Home ? QAbstractSlider::SliderToMinimum
+                                                : QAbstractSlider::SliderToMaximum);
+        MoveCursor(event->key() == Qt::Key_Home ? 0 : last);
+        return;
+    case Qt::Key_PageUp:
+        Scroll(QAbstractSlider::SliderPageStepSub);
+        return;
+    case Qt::Key_PageDown:
+        Scroll(QAbstractSlider::SliderPageStepAdd);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        // As a double-click: its click first, then the double-click.
+        emit Click(cursor_);
+        emit DblClick(cursor_);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void CellGrid::focusInEvent(QFocusEvent *event)
+{
+    update(Cell(cursor_).Geometry());
+    QWidget::focusInEvent(event);
+}
+
+void CellGrid::focusOutEvent(QFocusEvent *event)
+{
+    update(Cell(cursor_).Geometry());
+    QWidget::focusOutEvent(event);
 }
 
 void CellGrid::mousePressEvent(QMouseEvent *event)
@@ -264,6 +351,12 @@ void CellGrid::mousePressEvent(QMouseEvent *event)
     }
     lastPressCell_ = cell;
     pressedCell_ = cell;
+    if (cell >= 0 && cell != cursor_) {
+        // The keyboard goes on from the cell the mouse pressed.
+        update(Cell(cursor_).Geometry());
+        cursor_ = cell;
+        update(Cell(cursor_).Geometry());
+    }
 }
 
 void CellGrid::mouseReleaseEvent(QMouseEvent *event)

@@ -2,6 +2,7 @@
 
 #include "constants.h"
 
+#include <QAbstractSlider>
 #include <QFont>
 #include <QHash>
 #include <QPixmap>
@@ -78,6 +79,17 @@ public:
     // Tells assistive technology that what the cells stand for has changed.
     void NotifyCellsChanged();
 
+    // The keyboard's cell cursor, shown as a frame on its cell while the grid has focus. The
+    // arrow keys move it by a cell, row ends wrapping; Home and End go to the first and last
+    // cell. Moving onto a cell clicks it; Enter or Space double-clicks it. Where the cursor
+    // would leave the page, and for Page Up, Page Down, Ctrl+Home and Ctrl+End, the grid asks
+    // for a scroll step instead, through the stepper; when the page moves, the cursor goes to
+    // where the byte it moved to now shows.
+    [[nodiscard]] int CursorCell() const { return cursor_; }
+    // Takes one scroll action; true when the page moved.
+    using Stepper = std::function<bool(QAbstractSlider::SliderAction action)>;
+    void SetStepper(Stepper stepper) { stepper_ = std::move(stepper); }
+
 signals:
     void Click(int index);
     void DblClick(int index);
@@ -87,10 +99,16 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     friend class ColorCell;
     void CellChanged(const ColorCell &cell);
+    // Puts the cursor on `index` and clicks it there.
+    void MoveCursor(int index);
+    bool Scroll(QAbstractSlider::SliderAction action);
     // A cell's look, drawn once for each caption, fill and text colour and then only copied:
     // a page has at most 65 of them (64 colours and the placeholder).
     struct TileKey
@@ -114,7 +132,9 @@ private:
     Colour back_ = COLOUR_BLACK;
     QHash<TileKey, QPixmap> tiles_;
     Describer describer_;
+    Stepper stepper_;
     int pressedCell_ = -1;
+    int cursor_ = 0;
     // The cell of the last press; and the cell and time of a press that Qt took for the second
     // of a double-click but that hit another cell than the first, so that the next quick press
     // there completes a double-click of its own.

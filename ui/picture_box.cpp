@@ -3,8 +3,11 @@
 #include "qt_convert.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 namespace kolvane {
 
@@ -45,6 +48,13 @@ void PictureBox::paintEvent(QPaintEvent *)
         painter.setPen(palette().color(QPalette::Dark));
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = rect().adjusted(1, 1, -1, -1);
+        focus.backgroundColor = ToQColor(back_);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
     if (lines_.empty())
         return;
     painter.setPen(ToQColor(fore_));
@@ -53,6 +63,38 @@ void PictureBox::paintEvent(QPaintEvent *)
     const int left = border_ ? 1 : 0;
     for (const Line &line : lines_)
         painter.drawText(left, line.y + metrics.ascent(), line.text);
+}
+
+void PictureBox::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
+        spaceDown_ = true;
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PictureBox::keyReleaseEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat() && spaceDown_) {
+        spaceDown_ = false;
+        emit Click();
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
+}
+
+void PictureBox::focusInEvent(QFocusEvent *event)
+{
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void PictureBox::focusOutEvent(QFocusEvent *event)
+{
+    spaceDown_ = false;
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 void PictureBox::mouseReleaseEvent(QMouseEvent *event)

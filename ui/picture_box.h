@@ -10,7 +10,8 @@
 namespace kolvane {
 
 // A box with a fill colour, an optional thin border, and lines of text printed at a vertical
-// position in pixels, which stay until the box is cleared.
+// position in pixels, which stay until the box is cleared. A click on it, or Space while it has
+// the focus, is a Click; the focus shows as a dotted frame just inside its edge.
 class PictureBox : public QWidget
 {
     Q_OBJECT
@@ -42,12 +43,17 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     bool border_ = false;
     Colour back_ = COLOUR_BLACK;
     Colour fore_ = COLOUR_WHITE;
     int currentY_ = 0;
+    bool spaceDown_ = false;
     std::vector<Line> lines_;
 };
 

@@ -1,5 +1,9 @@
 #include "scroll_bar.h"
 
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
+
 namespace kolvane {
 
 VScrollBar::VScrollBar(QWidget *parent)
@@ -17,6 +21,18 @@ VScrollBar::VScrollBar(QWidget *parent)
         if (value() != valueAtPress_)
             emit Change();
     });
+}
+
+void VScrollBar::paintEvent(QPaintEvent *event)
+{
+    QScrollBar::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.rect = rect().adjusted(1, 1, -1, -1);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
 }
 
 } // namespace kolvane

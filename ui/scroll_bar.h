@@ -18,6 +18,10 @@ signals:
     void Change();
     void Scroll();
 
+protected:
+    // The style draws no focus on a scroll bar; this draws a dotted frame inside its edge.
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     int valueAtPress_ = 0;
 };

@@ -93,6 +93,12 @@ void frmMain::BuildControls()
     ui.picData->SetDescriber([this](int index) { return DescribeCell(index); });
     connect(ui.picData, &CellGrid::Click, this, &frmMain::lblColor_Click);
     connect(ui.picData, &CellGrid::DblClick, this, &frmMain::lblColor_DblClick);
+    // The grid's keyboard pages through the scroll bar, so its change handling draws the page.
+    ui.picData->SetStepper([this](QAbstractSlider::SliderAction action) {
+        const int before = ui.vsFile->value();
+        ui.vsFile->triggerAction(action);
+        return ui.vsFile->value() != before;
+    });
     placement->Add(ui.picData, {72, 8, 512, 320}, PixelLayout::Fit::Fixed);
 
     ui.vsFile = new VScrollBar(client);
@@ -100,6 +106,7 @@ void frmMain::BuildControls()
     ui.vsFile->setSingleStep(1);
     ui.vsFile->setPageStep(10);
     ui.vsFile->setEnabled(false);
+    ui.vsFile->setFocusPolicy(Qt::TabFocus);
     connect(ui.vsFile, &VScrollBar::Change, this, &frmMain::vsFile_Change);
     connect(ui.vsFile, &VScrollBar::Scroll, this, &frmMain::vsFile_Scroll);
     placement->Add(ui.vsFile, {584, 8, 17, 321}, PixelLayout::Fit::Fixed);
@@ -131,6 +138,10 @@ void frmMain::BuildControls()
     ui.Label1[2] = MakeLabel(client, QStringLiteral("Double-click a color to edit"), labelFont);
     placement->Add(ui.Label1[2], {408, 336, 196, 16});
     placement->Place();
+
+    // The wheel over the grid or the offset column turns the scroll bar, as over the bar itself.
+    ui.picData->installEventFilter(this);
+    ui.picOffset->installEventFilter(this);
 
     setTabOrder(ui.picOffset, ui.picData);
     setTabOrder(ui.picData, ui.vsFile);
@@ -375,6 +386,15 @@ void frmMain::lblColor_DblClick(int index)
         frmPal_ = std::make_unique<frmPal>(*this, dialogs_);
     const ColorCell &cell = lblColor(index);
     frmPal_->Open(cell.Caption(), cell.BackColor(), OffsetOfCell(index));
+}
+
+bool frmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Wheel && (watched == ui.picData || watched == ui.picOffset)) {
+        QCoreApplication::sendEvent(ui.vsFile, event);
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void frmMain::closeEvent(QCloseEvent *event)

@@ -11,8 +11,11 @@
 #include "selection.h"
 #include "user_dialogs.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace kolvane {
 
@@ -60,7 +63,7 @@ void frmPal::BuildControls()
     for (int i = 0; i < 16; ++i) {
         auto *swatch = new PictureBox(this, true);
         swatch->setGeometry(SWATCH_LEFT + SWATCH_SIZE * i, SWATCH_TOP, SWATCH_SIZE, SWATCH_SIZE);
-        swatch->setFocusPolicy(Qt::NoFocus);
+        swatch->setFocusPolicy(Qt::TabFocus);
         layout_->Add(swatch, swatch->geometry(), PixelLayout::Fit::Fixed);
         ui.picNesColor[static_cast<std::size_t>(i)] = swatch;
     }
@@ -72,9 +75,6 @@ void frmPal::BuildControls()
     ui.cmdOk->setDefault(true);
     connect(ui.cmdOk, &QPushButton::clicked, this, &frmPal::cmdOk_Click);
     connect(ui.cmdCancel, &QPushButton::clicked, this, &frmPal::cmdCancel_Click);
-
-    setTabOrder(ui.picColor, ui.cmdOk);
-    setTabOrder(ui.cmdOk, ui.cmdCancel);
 }
 
 void frmPal::Form_Load()
@@ -93,6 +93,15 @@ void frmPal::Form_Load()
         }
     }
     layout_->Place();
+    // Focus goes from the preview through the swatches in index order to OK, then Cancel.
+    QWidget *previous = ui.picColor;
+    for (PictureBox *swatch : ui.picNesColor) {
+        setTabOrder(previous, swatch);
+        swatch->installEventFilter(this);
+        previous = swatch;
+    }
+    setTabOrder(previous, ui.cmdOk);
+    setTabOrder(ui.cmdOk, ui.cmdCancel);
     const PaletteTable &palette = owner_.Global().PaletteColors();
     for (std::size_t k = 0; k < ui.picNesColor.size(); ++k) {
         ui.picNesColor[k]->SetBackColor(palette[k]);
@@ -142,6 +151,36 @@ void frmPal::cmdOk_Click()
 void frmPal::cmdCancel_Click()
 {
     hide();
+}
+
+bool frmPal::eventFilter(QObject *watched, QEvent *event)
+{
+    // The arrow keys move the focus between swatches in their 16 x 4 grid.
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    const auto swatch = std::find(ui.picNesColor.begin(), ui.picNesColor.end(), watched);
+    if (swatch == ui.picNesColor.end())
+        return QDialog::eventFilter(watched, event);
+    const int index = static_cast<int>(swatch - ui.picNesColor.begin());
+    int target = index;
+    switch (static_cast<QKeyEvent *>(event)->key()) {
+    case Qt::Key_Left:
+        target = index % 16 > 0 ? index - 1 : index;
+        break;
+    case Qt::Key_Right:
+        target = index % 16 < 15 ? index + 1 : index;
+        break;
+    case Qt::Key_Up:
+        target = index >= 16 ? index - 16 : index;
+        break;
+    case Qt::Key_Down:
+        target = index < 48 ? index + 16 : index;
+        break;
+    default:
+        return QDialog::eventFilter(watched, event);
+    }
+    ui.picNesColor[static_cast<std::size_t>(target)]->setFocus(Qt::TabFocusReason);
+    return true;
 }
 
 void frmPal::reject()

@@ -49,6 +49,7 @@ public slots:
 protected:
     // Escape and the window frame's close act as Cancel.
     void reject() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void BuildControls();
