@@ -19,7 +19,10 @@ namespace kolvane {
 namespace {
 
 // One cell of a grid, for assistive technology: a cell of a table, read by its description.
-class CellAccessible : public QAccessibleInterface
+// Focusing it puts the keyboard's cursor there (and clicks it); pressing it double-clicks it.
+class CellAccessible : public QAccessibleInterface,
+                       public QAccessibleTableCellInterface,
+                       public QAccessibleActionInterface
 {
 public:
     CellAccessible(CellGrid *grid, int index)
@@ -54,16 +57,56 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State state;
-        state.disabled = grid_ && !grid_->isEnabled();
+        if (!grid_)
+            return state;
+        state.disabled = !grid_->isEnabled();
+        state.focusable = state.selectable = true;
+        state.selected = grid_->CursorCell() == index_;
+        state.focused = state.selected && grid_->hasFocus();
         return state;
     }
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TableCellInterface)
+            return static_cast<QAccessibleTableCellInterface *>(this);
+        if (type == QAccessible::ActionInterface)
+            return static_cast<QAccessibleActionInterface *>(this);
+        return nullptr;
+    }
+
+    // QAccessibleTableCellInterface
+    bool isSelected() const override { return grid_ && grid_->CursorCell() == index_; }
+    QList<QAccessibleInterface *> columnHeaderCells() const override { return {}; }
+    QList<QAccessibleInterface *> rowHeaderCells() const override { return {}; }
+    int columnIndex() const override { return index_ % CELLS_PER_ROW; }
+    int rowIndex() const override { return index_ / CELLS_PER_ROW; }
+    int columnExtent() const override { return 1; }
+    int rowExtent() const override { return 1; }
+    QAccessibleInterface *table() const override { return parent(); }
+
+    // QAccessibleActionInterface
+    QStringList actionNames() const override
+    {
+        return {pressAction(), setFocusAction()};
+    }
+    void doAction(const QString &action) override
+    {
+        if (!grid_ || !grid_->isEnabled())
+            return;
+        if (action == pressAction())
+            grid_->ActivateCell(index_);
+        else if (action == setFocusAction())
+            grid_->SetCursorCell(index_);
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
 
 private:
     QPointer<CellGrid> grid_;
     int index_;
 };
 
-class CellGridAccessible : public QAccessibleWidget
+// The grid as a table of rows and columns, whose one selected cell is the keyboard's cursor.
+class CellGridAccessible : public QAccessibleWidget, public QAccessibleTableInterface
 {
 public:
     explicit CellGridAccessible(CellGrid *grid)
@@ -100,6 +143,44 @@ public:
         const int index = Grid()->CellAt(Grid()->mapFromGlobal(QPoint(x, y)));
         return index >= 0 ? child(index) : nullptr;
     }
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TableInterface)
+            return static_cast<QAccessibleTableInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    // QAccessibleTableInterface
+    QAccessibleInterface *caption() const override { return nullptr; }
+    QAccessibleInterface *summary() const override { return nullptr; }
+    QAccessibleInterface *cellAt(int row, int column) const override
+    {
+        if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+            return nullptr;
+        return child(row * CELLS_PER_ROW + column);
+    }
+    int selectedCellCount() const override { return Grid()->CursorCell() >= 0 ? 1 : 0; }
+    QList<QAccessibleInterface *> selectedCells() const override
+    {
+        if (Grid()->CursorCell() < 0)
+            return {};
+        return {child(Grid()->CursorCell())};
+    }
+    QString columnDescription(int) const override { return {}; }
+    QString rowDescription(int) const override { return {}; }
+    int selectedColumnCount() const override { return 0; }
+    int selectedRowCount() const override { return 0; }
+    int columnCount() const override { return CELLS_PER_ROW; }
+    int rowCount() const override { return Grid()->Count() / CELLS_PER_ROW; }
+    QList<int> selectedColumns() const override { return {}; }
+    QList<int> selectedRows() const override { return {}; }
+    bool isColumnSelected(int) const override { return false; }
+    bool isRowSelected(int) const override { return false; }
+    bool selectRow(int) override { return false; }
+    bool selectColumn(int) override { return false; }
+    bool unselectRow(int) override { return false; }
+    bool unselectColumn(int) override { return false; }
+    void modelChange(QAccessibleTableModelChangeEvent *) override {}
 
 private:
     CellGrid *Grid() const { return static_cast<CellGrid *>(widget()); }
@@ -262,7 +343,43 @@ void CellGrid::MoveCursor(int index)
     cursor_ = index;
     update(before);
     update(Cell(cursor_).Geometry());
+    AnnounceCursor();
     emit Click(cursor_);
+}
+
+void CellGrid::SetCursorCell(int index)
+{
+    if (index < 0 || index >= Count())
+        return;
+    setFocus(Qt::OtherFocusReason);
+    MoveCursor(index);
+}
+
+void CellGrid::ActivateCell(int index)
+{
+    if (index < 0 || index >= Count())
+        return;
+    if (index != cursor_)
+        MoveCursor(index);
+    else
+        emit Click(cursor_);
+    emit DblClick(cursor_);
+}
+
+void CellGrid::AnnounceCursor()
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(this);
+    QAccessibleInterface *cell = grid ? grid->child(cursor_) : nullptr;
+    if (cell == nullptr)
+        return;
+    QAccessibleEvent selection(cell, QAccessible::Selection);
+    QAccessible::updateAccessibility(&selection);
+    if (hasFocus()) {
+        QAccessibleEvent focus(cell, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
 }
 
 bool CellGrid::Scroll(QAbstractSlider::SliderAction action)
@@ -313,8 +430,7 @@ void CellGrid::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Enter:
     case Qt::Key_Space:
         // As a double-click: its click first, then the double-click.
-        emit Click(cursor_);
-        emit DblClick(cursor_);
+        ActivateCell(cursor_);
         return;
     default:
         QWidget::keyPressEvent(event);
@@ -325,6 +441,7 @@ void CellGrid::focusInEvent(QFocusEvent *event)
 {
     update(Cell(cursor_).Geometry());
     QWidget::focusInEvent(event);
+    AnnounceCursor();
 }
 
 void CellGrid::focusOutEvent(QFocusEvent *event)

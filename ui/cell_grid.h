@@ -86,6 +86,10 @@ public:
     // for a scroll step instead, through the stepper; when the page moves, the cursor goes to
     // where the byte it moved to now shows.
     [[nodiscard]] int CursorCell() const { return cursor_; }
+    // Focuses the grid and puts the cursor on `index`, clicking it, as the keyboard would.
+    void SetCursorCell(int index);
+    // Clicks and double-clicks `index`, the cursor going there, as Enter on it does.
+    void ActivateCell(int index);
     // Takes one scroll action; true when the page moved.
     using Stepper = std::function<bool(QAbstractSlider::SliderAction action)>;
     void SetStepper(Stepper stepper) { stepper_ = std::move(stepper); }
@@ -109,6 +113,8 @@ private:
     // Puts the cursor on `index` and clicks it there.
     void MoveCursor(int index);
     bool Scroll(QAbstractSlider::SliderAction action);
+    // Tells assistive technology where the cursor now is.
+    void AnnounceCursor();
     // A cell's look, drawn once for each caption, fill and text colour and then only copied:
     // a page has at most 65 of them (64 colours and the placeholder).
     struct TileKey

@@ -2,6 +2,8 @@
 
 #include "qt_convert.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -11,11 +13,52 @@
 
 namespace kolvane {
 
+namespace {
+
+class PictureBoxAccessible : public QAccessibleWidget
+{
+public:
+    explicit PictureBoxAccessible(PictureBox *box)
+        : QAccessibleWidget(box, box->IsPressable() ? QAccessible::Button : QAccessible::Graphic)
+    {}
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (Box()->IsPressable())
+            names.prepend(pressAction());
+        return names;
+    }
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction() && Box()->IsPressable() && Box()->isEnabled())
+            Box()->Press();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    PictureBox *Box() const { return static_cast<PictureBox *>(widget()); }
+};
+
+QAccessibleInterface *PictureBoxAccessibleFactory(const QString &, QObject *object)
+{
+    if (auto *box = qobject_cast<PictureBox *>(object))
+        return new PictureBoxAccessible(box);
+    return nullptr;
+}
+
+} // namespace
+
 PictureBox::PictureBox(QWidget *parent, bool border)
     : QWidget(parent)
     , border_(border)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(PictureBoxAccessibleFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
 }
 
 void PictureBox::SetBackColor(Colour colour)

@@ -37,6 +37,12 @@ public:
     };
     [[nodiscard]] const std::vector<Line> &Lines() const { return lines_; }
 
+    // A box that stands for a choice, as a swatch does, is a button to assistive technology,
+    // whose press action clicks it.
+    void SetPressable(bool pressable) { pressable_ = pressable; }
+    [[nodiscard]] bool IsPressable() const { return pressable_; }
+    void Press() { emit Click(); }
+
 signals:
     void Click();
 
@@ -54,6 +60,7 @@ private:
     Colour fore_ = COLOUR_WHITE;
     int currentY_ = 0;
     bool spaceDown_ = false;
+    bool pressable_ = false;
     std::vector<Line> lines_;
 };
 

@@ -1,5 +1,6 @@
 #include "main_window_fixture.h"
 #include "palette/frm_pal.h"
+#include "temp_dir.h"
 
 #include <QAccessible>
 #include <QPushButton>
@@ -56,6 +57,66 @@ TEST_F(Accessibility, SwatchesAndTheSelectionDisplayAreNamed)
         pal.ui.cmdCancel->click();
     });
     DoubleClickCell(3);
+}
+
+TEST_F(Accessibility, TheGridIsATableWhoseSelectedCellIsTheCursorAndWhoseCellsAct)
+{
+    OpenNew("a.nes", CountingBytes(1000));
+    QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(ui().picData);
+    QAccessibleTableInterface *table = grid->tableInterface();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rowCount(), 10);
+    EXPECT_EQ(table->columnCount(), 16);
+    QAccessibleInterface *cell = table->cellAt(2, 5); // cell 37
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->text(QAccessible::Name), "0x00000025, 25");
+    ASSERT_NE(cell->tableCellInterface(), nullptr);
+    EXPECT_EQ(cell->tableCellInterface()->rowIndex(), 2);
+    EXPECT_EQ(cell->tableCellInterface()->columnIndex(), 5);
+
+    // Focusing a cell moves the cursor there and selects it, as the keyboard does.
+    QAccessibleActionInterface *actions = cell->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    actions->doAction(QAccessibleActionInterface::setFocusAction());
+    EXPECT_EQ(ui().picData->CursorCell(), 37);
+    EXPECT_EQ(ui().lblOffset->text(), "0x00000025");
+    ASSERT_EQ(table->selectedCells().size(), 1);
+    EXPECT_EQ(table->selectedCells()[0], cell);
+    EXPECT_TRUE(cell->state().selected);
+
+    // Pressing one opens the palette dialog on it, as a double-click does.
+    QString preview;
+    dialogs.modal.push_back([&](QDialog &dialog) {
+        preview = static_cast<frmPal &>(dialog).ui.lblHx->text();
+        dialog.hide();
+    });
+    table->cellAt(0, 3)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(dialogs.modalShown, 1);
+    EXPECT_EQ(preview, "03");
+    EXPECT_EQ(ui().lblOffset->text(), "0x00000003");
+}
+
+TEST_F(Accessibility, SwatchesAreButtonsThatPressAndTheColumnAndBarAreNamed)
+{
+    EXPECT_EQ(ui().picOffset->accessibleName(), "Offsets");
+    EXPECT_EQ(ui().vsFile->accessibleName(), "Pages");
+    OpenNew("a.nes", std::vector<std::uint8_t>(200, 0x21));
+    dialogs.modal.push_back([](QDialog &dialog) {
+        auto &pal = static_cast<frmPal &>(dialog);
+        QAccessibleInterface *swatch
+            = QAccessible::queryAccessibleInterface(pal.ui.picNesColor[0x1A]);
+        EXPECT_EQ(swatch->role(), QAccessible::Button);
+        EXPECT_EQ(swatch->text(QAccessible::Name), "Colour 1A");
+        swatch->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_EQ(pal.ui.lblHx->text(), "1A");
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(pal.ui.picColor)
+                         ->text(QAccessible::Name)
+                         .isEmpty());
+        pal.ui.cmdOk->click();
+    });
+    DoubleClickCell(4);
+    EXPECT_EQ(window->Global().RomData()[4], 0x1A);
 }
 
 } // namespace

@@ -81,6 +81,7 @@ void frmMain::BuildControls()
     ui.picOffset->SetBackColor(COLOUR_BLACK);
     ui.picOffset->SetForeColor(COLOUR_WHITE);
     ui.picOffset->setFocusPolicy(Qt::TabFocus);
+    ui.picOffset->setAccessibleName(QStringLiteral("Offsets"));
     placement->Add(ui.picOffset, {8, 8, 65, 320}, PixelLayout::Fit::Fixed);
 
     // Built with the top row; the load handler adds the other nine.
@@ -107,6 +108,7 @@ void frmMain::BuildControls()
     ui.vsFile->setPageStep(10);
     ui.vsFile->setEnabled(false);
     ui.vsFile->setFocusPolicy(Qt::TabFocus);
+    ui.vsFile->setAccessibleName(QStringLiteral("Pages"));
     connect(ui.vsFile, &VScrollBar::Change, this, &frmMain::vsFile_Change);
     connect(ui.vsFile, &VScrollBar::Scroll, this, &frmMain::vsFile_Scroll);
     placement->Add(ui.vsFile, {584, 8, 17, 321}, PixelLayout::Fit::Fixed);

@@ -64,6 +64,7 @@ void frmPal::BuildControls()
         auto *swatch = new PictureBox(this, true);
         swatch->setGeometry(SWATCH_LEFT + SWATCH_SIZE * i, SWATCH_TOP, SWATCH_SIZE, SWATCH_SIZE);
         swatch->setFocusPolicy(Qt::TabFocus);
+        swatch->SetPressable(true);
         layout_->Add(swatch, swatch->geometry(), PixelLayout::Fit::Fixed);
         ui.picNesColor[static_cast<std::size_t>(i)] = swatch;
     }
@@ -86,6 +87,7 @@ void frmPal::Form_Load()
             auto *swatch = new PictureBox(this, true);
             swatch->resize(first.size());
             swatch->setFocusPolicy(first.focusPolicy());
+            swatch->SetPressable(first.IsPressable());
             swatch->move(x, SWATCH_TOP + SWATCH_SIZE * row);
             swatch->show();
             layout_->Add(swatch, swatch->geometry(), PixelLayout::Fit::Fixed);
