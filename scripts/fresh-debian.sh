@@ -156,7 +156,8 @@ if [ "$status" -ne 124 ] || [ -s "$root/tmp/start.log" ]; then
 fi
 
 stage "the real-window test of the installed program"
-in_root apt-get install -y -qq --no-install-recommends xvfb xdotool x11-apps python3 >/dev/null
+in_root apt-get install -y -qq --no-install-recommends xvfb xdotool x11-apps x11-utils python3 \
+    >/dev/null
 mkdir -p "$root/tmp/e2e"
 cp "$here/tests/e2e/e2e_test.py" "$root/tmp/e2e/"
 in_root python3 /tmp/e2e/e2e_test.py /usr/bin/kolvane --installed --palette /usr/lib/kolvane/nes.pal \
