@@ -23,6 +23,9 @@ packages=(
     x11-apps
     python3
     x11-utils
+    dbus-daemon
+    at-spi2-core
+    python3-pyatspi
     imagemagick
     appstream
     desktop-file-utils

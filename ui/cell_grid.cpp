@@ -85,18 +85,20 @@ public:
     QAccessibleInterface *table() const override { return parent(); }
 
     // QAccessibleActionInterface
-    QStringList actionNames() const override
-    {
-        return {pressAction(), setFocusAction()};
-    }
+    QStringList actionNames() const override { return {pressAction(), setFocusAction()}; }
     void doAction(const QString &action) override
     {
         if (!grid_ || !grid_->isEnabled())
             return;
-        if (action == pressAction())
-            grid_->ActivateCell(index_);
-        else if (action == setFocusAction())
+        if (action == pressAction()) {
+            // Queued, as a button's press is: the dialog it opens is modal, and the caller
+            // waits for this to return.
+            QMetaObject::invokeMethod(
+                grid_, [grid = grid_, index = index_] { grid->ActivateCell(index); },
+                Qt::QueuedConnection);
+        } else if (action == setFocusAction()) {
             grid_->SetCursorCell(index_);
+        }
     }
     QStringList keyBindingsForAction(const QString &) const override { return {}; }
 

@@ -92,6 +92,8 @@ TEST_F(Accessibility, TheGridIsATableWhoseSelectedCellIsTheCursorAndWhoseCellsAc
         dialog.hide();
     });
     table->cellAt(0, 3)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(dialogs.modalShown, 0); // the caller is answered first
+    QCoreApplication::processEvents();
     EXPECT_EQ(dialogs.modalShown, 1);
     EXPECT_EQ(preview, "03");
     EXPECT_EQ(ui().lblOffset->text(), "0x00000003");

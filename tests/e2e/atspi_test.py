@@ -1,0 +1,153 @@
+#!/usr/bin/python3
+"""Kolvane as a screen reader sees it: the program in a real X window under Xvfb, its
+accessibility tree read over the AT-SPI bus, and an edit made through accessible actions alone.
+
+Usage: dbus-run-session -- atspi_test.py PROGRAM
+
+Starts Xvfb and the AT-SPI bus, opens a file given on the command line, walks the tree and
+checks the names, roles and actions of the grid, its cells, the swatches, the offset column, the
+scroll bar and the selection display; then focuses a cell, presses it, presses a swatch, OK and
+Save, all as accessible actions, and checks the file's bytes. Exits 77 (skipped) only where no X
+server can be started.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import pyatspi
+
+from e2e_test import SKIP, Failure, expect, known_palette, start_xvfb, wait_for
+
+LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+
+
+def walk(node, depth=0):
+    """Every accessible under `node`, breadth first, stopping at 5,000."""
+    queue, seen = [node], 0
+    while queue and seen < 5000:
+        current = queue.pop(0)
+        seen += 1
+        yield current
+        try:
+            queue.extend(current[i] for i in range(current.childCount))
+        except Exception:  # a node that went away while being read
+            continue
+
+
+def find(root, role, name=None):
+    for node in walk(root):
+        try:
+            if node.getRole() == role and (name is None or node.name == name):
+                return node
+        except Exception:
+            continue
+    return None
+
+
+def action_names(node):
+    action = node.queryAction()
+    return [action.getName(i) for i in range(action.nActions)]
+
+
+def act(node, wanted):
+    action = node.queryAction()
+    for i in range(action.nActions):
+        if action.getName(i).lower() == wanted.lower():
+            action.doAction(i)
+            return
+    raise Failure(f"{node.name!r} has no action {wanted!r} (has {action_names(node)})")
+
+
+def main():
+    program = os.path.abspath(sys.argv[1])
+    if not os.path.exists(LAUNCHER):
+        print(f"FAIL: {LAUNCHER} is missing; scripts/setup.sh installs at-spi2-core")
+        return 1
+    server, display = start_xvfb()
+    if server is None:
+        print("SKIPPED: no X server could be started here (Xvfb missing or refused to start)")
+        return SKIP
+    work = tempfile.mkdtemp(prefix="kolvane-atspi-")
+    processes = []
+    try:
+        env = dict(os.environ, DISPLAY=display, HOME=work, XDG_RUNTIME_DIR=work)
+        processes.append(subprocess.Popen([LAUNCHER, "--launch-immediately"], env=env,
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        folder = os.path.join(work, "program")
+        os.mkdir(folder)
+        shutil.copy(program, os.path.join(folder, "kolvane"))
+        with open(os.path.join(folder, "nes.pal"), "wb") as f:
+            f.write(known_palette())
+        rom = os.path.join(work, "game.nes")
+        original = bytes(i % 0x40 for i in range(1000))
+        with open(rom, "wb") as f:
+            f.write(original)
+        app_env = dict(env, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        processes.append(subprocess.Popen([os.path.join(folder, "kolvane"), rom], env=app_env,
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+
+        def application():
+            desktop = pyatspi.Registry.getDesktop(0)
+            for i in range(desktop.childCount):
+                app = desktop[i]
+                if app is not None and app.name.lower() == "kolvane":
+                    return app
+            return None
+        app = wait_for(application, "Kolvane on the accessibility bus")
+        grid = wait_for(lambda: find(app, pyatspi.ROLE_TABLE, "Bytes"), "the grid as a table")
+
+        table = grid.queryTable()
+        expect(table.nRows == 10 and table.nColumns == 16,
+               f"the grid is a table of 10 rows and 16 columns ({table.nRows} x {table.nColumns})")
+        cell = table.getAccessibleAt(2, 5)
+        expect(cell.name == "0x00000025, 25", f"cell 2, 5 reads its offset and value ({cell.name})")
+        names = [n.lower() for n in action_names(cell)]
+        expect("press" in names and "setfocus" in names, f"a cell can be focused and pressed ({names})")
+        expect(find(app, pyatspi.ROLE_SCROLL_BAR, "Pages") is not None, "the scroll bar is Pages")
+        expect(any(node.name == "Offsets" for node in walk(app)), "the offset column is Offsets")
+        expect(any(node.name.startswith("Colour of the selected byte") for node in walk(app)),
+               "the selection display's swatch is named")
+
+        # An edit by accessible actions alone: focus the cell for offset 5 and press it.
+        target = table.getAccessibleAt(0, 5)
+        act(target, "SetFocus")
+        wait_for(lambda: target.getState().contains(pyatspi.STATE_SELECTED),
+                 "the focused cell selected")
+        expect(True, "focusing a cell selects it")
+        act(target, "Press")
+        swatch = wait_for(lambda: find(app, pyatspi.ROLE_PUSH_BUTTON, "Colour 16"),
+                          "the palette dialog's swatch Colour 16")
+        expect("press" in [n.lower() for n in action_names(swatch)], "a swatch is a button")
+        act(swatch, "Press")
+        ok = find(app, pyatspi.ROLE_PUSH_BUTTON, "Ok")
+        expect(ok is not None, "the palette dialog's Ok button")
+        act(ok, "Press")
+        save = wait_for(lambda: find(app, pyatspi.ROLE_PUSH_BUTTON, "Save"), "the Save button")
+        expected = bytearray(original)
+        expected[5] = 0x16
+
+        def saved():
+            act(save, "Press")
+            time.sleep(0.2)
+            with open(rom, "rb") as f:
+                return f.read() == bytes(expected)
+        wait_for(saved, "the file saved with the edit", seconds=30)
+        expect(True, "the edit made through accessible actions is in the file")
+        return 0
+    except Failure as failure:
+        print("FAIL:", failure)
+        return 1
+    finally:
+        for process in reversed(processes):
+            process.kill()
+            process.wait()
+        server.kill()
+        server.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
