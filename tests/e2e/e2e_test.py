@@ -319,8 +319,12 @@ def main():
         def page_shows(first):
             def check():
                 shot = screen.grab()
-                return all(close(cell_colour(shot, k), colour(original[first + k] % 0x40))
-                           or original[first + k] >= 0x40 for k in range(0, 160, 5)) and shot
+                def shows(k):
+                    if first + k >= len(original):  # past the end: black
+                        return cell_colour(shot, k) == (0, 0, 0)
+                    return (close(cell_colour(shot, k), colour(original[first + k] % 0x40))
+                            or original[first + k] >= 0x40)
+                return all(shows(k) for k in range(0, 160, 5)) and shot
             return check
 
         shot = wait_for(page_shows(0), "the first page in colour")
@@ -387,6 +391,51 @@ def main():
         expect_fixed_without_maximise(screen, find, "the find dialog")
         screen.keys("Escape")
         wait_for(lambda: find not in screen.visible_windows("."), "the find dialog closed")
+
+        # The same edit with the keyboard alone. Tab until the grid has the focus: its cursor
+        # frame, white along the edge of the cell last pressed (cell 0), shows.
+        screen.focus(window)
+
+        def tab_to_grid(cursor_cell):
+            x, y = cx + 72 + 32 * (cursor_cell % 16), cy + 8 + 32 * (cursor_cell // 16) + 16
+
+            def cursor_shows():
+                return screen.grab().rgb(x, y) == (255, 255, 255)
+            for _ in range(6):
+                if cursor_shows():
+                    break
+                screen.keys("Tab")
+            wait_for(cursor_shows, "the grid's cell cursor")
+        tab_to_grid(0)
+        expect(True, "Tab reaches the grid, which shows its cursor")
+        # The view is on page 2 (offset 320); three right and one down is cell 19, offset 339.
+        screen.keys("Right", "Right", "Right", "Down")
+        before = screen.visible_windows("^Kolvane$")
+        screen.keys("Return")
+        dialog = wait_for(lambda: sorted(screen.visible_windows("^Kolvane$") - before),
+                          "the palette dialog from the keyboard")[0]
+        screen.focus(dialog)
+        # From the preview: Tab to swatch 0, then six right and one down to swatch 16.
+        screen.keys("Tab", *["Right"] * 6, "Down", "space", "Return")
+        wait_for(lambda: dialog not in screen.visible_windows("."), "the palette dialog closed")
+        screen.focus(window)
+        screen.keys("alt+s")
+        expected[339] = 0x16
+        wait_for(saved, "the file saved from the keyboard")
+        expect(True, "an edit made with the keyboard alone is in the file")
+        tab_to_grid(19)  # Alt+S put the focus on the Save button
+
+        # Page Down is the scroll bar's large step (ten pages, held at the last, 6), and the
+        # wheel over the grid turns the scroll bar as over the bar itself (three pages a notch).
+        screen.keys("Page_Down")
+        wait_for(page_shows(960), "page 6 after Page Down")
+        expect(True, "Page Down pages the view")
+        screen.keys("ctrl+Home")
+        wait_for(page_shows(0), "page 0 after Ctrl+Home")
+        screen.xdotool("mousemove", "--sync", str(cell(40)[0]), str(cell(40)[1]))
+        screen.xdotool("click", "5")
+        wait_for(page_shows(480), "page 3 after the wheel over the grid")
+        expect(True, "the wheel over the grid pages the view")
         return 0
     except Failure as failure:
         print("FAIL:", failure)

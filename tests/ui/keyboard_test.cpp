@@ -168,7 +168,7 @@ TEST_F(Keyboard, PaletteFocusRunsFromThePreviewThroughTheSwatchesToOkAndCancel)
     ClickCell(3);
     dialogs.modal.push_back([](QDialog &dialog) {
         auto &pal = static_cast<frmPal &>(dialog);
-        pal.ui.picColor->setFocus();
+        EXPECT_EQ(pal.focusWidget(), pal.ui.picColor);
         std::vector<QWidget *> order;
         for (int i = 0; i < 67; ++i) {
             order.push_back(pal.focusWidget());

@@ -127,6 +127,8 @@ void frmPal::Open(const QString &caption, Colour fill, std::optional<std::int32_
     ui.lblHx->adjustSize();
     ui.picColor->SetBackColor(fill);
     cellOffset_ = cellOffset;
+    // Each opening starts the keyboard at the head of the focus order, the preview.
+    ui.picColor->setFocus(Qt::OtherFocusReason);
     dialogs_.ShowModal(*this);
 }
 
