@@ -27,15 +27,24 @@ std::int64_t ScanRange(const std::uint8_t *data, std::int64_t first, std::int64_
     const auto v2 = hn::Set(d, b2);
     const auto v3 = hn::Set(d, b3);
     const auto v4 = hn::Set(d, b4);
+    const auto matches = [&](const std::uint8_t *at) {
+        return hn::And(hn::And(hn::Eq(hn::LoadU(d, at), v1), hn::Eq(hn::LoadU(d, at + 1), v2)),
+                       hn::And(hn::Eq(hn::LoadU(d, at + 2), v3), hn::Eq(hn::LoadU(d, at + 3), v4)));
+    };
     std::int64_t p = first;
     // A vector of candidates p .. p + lanes - 1, all at or before the last, reads up to
-    // data[p + lanes + 2], which is at most data[last + 3].
+    // data[p + lanes + 2], which is at most data[last + 3]. Two vectors a turn with one test
+    // of both keep the loads flowing.
+    for (; p + 2 * lanes - 1 <= last; p += 2 * lanes) {
+        const auto low = matches(data + p);
+        const auto high = matches(data + p + lanes);
+        if (hn::AllFalse(d, hn::Or(low, high)))
+            continue;
+        const intptr_t lane = hn::FindFirstTrue(d, low);
+        return lane >= 0 ? p + lane : p + lanes + hn::FindFirstTrue(d, high);
+    }
     for (; p + lanes - 1 <= last; p += lanes) {
-        const std::uint8_t *at = data + p;
-        const auto match
-            = hn::And(hn::And(hn::Eq(hn::LoadU(d, at), v1), hn::Eq(hn::LoadU(d, at + 1), v2)),
-                      hn::And(hn::Eq(hn::LoadU(d, at + 2), v3), hn::Eq(hn::LoadU(d, at + 3), v4)));
-        const intptr_t lane = hn::FindFirstTrue(d, match);
+        const intptr_t lane = hn::FindFirstTrue(d, matches(data + p));
         if (lane >= 0)
             return p + lane;
     }
