@@ -287,7 +287,9 @@ const std::vector<ScanCase> &ScanCases()
         {"RomLike0F", RomLike, {0x0F, 0x0F, 0x0F, 0x80}, 0x80},
         {"RomLike00", RomLike, {0x00, 0x00, 0x00, 0x80}, 0x80},
         {"RomLikeFF", RomLike, {0xFF, 0xFF, 0xFF, 0x80}, 0x80},
-        {"AllZeroFirstAndLastFrequent", [] { return Filled(0x00); }, {0x00, 0x0F, 0x0F, 0x00},
+        {"AllZeroFirstAndLastFrequent",
+         [] { return Filled(0x00); },
+         {0x00, 0x0F, 0x0F, 0x00},
          0x0F},
     };
     return cases;
@@ -623,10 +625,11 @@ int main(int argc, char **argv)
 
     // The same redraw on a real X server, in a process of its own under Xvfb.
     {
-        const std::string command = "xvfb-run -a -s '-screen 0 1280x1024x24' env QT_QPA_PLATFORM=xcb "
-                                    "\""
-                                    + QCoreApplication::applicationFilePath().toStdString()
-                                    + "\" --x11-redraw 2>/dev/null";
+        const std::string command
+            = "xvfb-run -a -s '-screen 0 1280x1024x24' env QT_QPA_PLATFORM=xcb "
+              "\""
+              + QCoreApplication::applicationFilePath().toStdString()
+              + "\" --x11-redraw 2>/dev/null";
         std::FILE *pipe = ::popen(command.c_str(), "r");
         double page = -1;
         double floor = -1;
@@ -668,8 +671,8 @@ int main(int argc, char **argv)
             held = held && ratio <= f.budgetRatio;
         }
         if (f.budgetMillis > 0) {
-            budget += (budget.empty() ? "" : ", ") + std::string("<= ")
-                      + Fixed(f.budgetMillis, 2) + " ms";
+            budget += (budget.empty() ? "" : ", ") + std::string("<= ") + Fixed(f.budgetMillis, 2)
+                      + " ms";
             held = held && value <= f.budgetMillis * 1e6;
         }
         if (budget.empty())
