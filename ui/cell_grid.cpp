@@ -339,14 +339,29 @@ void CellGrid::paintEvent(QPaintEvent *event)
     }
 }
 
+void CellGrid::PlaceCursor(int index)
+{
+    if (index == cursor_)
+        return;
+    update(Cell(cursor_).Geometry());
+    cursor_ = index;
+    update(Cell(cursor_).Geometry());
+}
+
 void CellGrid::MoveCursor(int index)
 {
-    const QRect before = Cell(cursor_).Geometry();
-    cursor_ = index;
-    update(before);
-    update(Cell(cursor_).Geometry());
+    PlaceCursor(index);
     AnnounceCursor();
     emit Click(cursor_);
+}
+
+void CellGrid::FirstPress(int cell)
+{
+    lastPressCell_ = cell;
+    pressedCell_ = cell;
+    // The keyboard goes on from the cell the mouse pressed.
+    if (cell >= 0)
+        PlaceCursor(cell);
 }
 
 void CellGrid::SetCursorCell(int index)
@@ -468,14 +483,7 @@ void CellGrid::mousePressEvent(QMouseEvent *event)
         emit DblClick(cell);
         return;
     }
-    lastPressCell_ = cell;
-    pressedCell_ = cell;
-    if (cell >= 0 && cell != cursor_) {
-        // The keyboard goes on from the cell the mouse pressed.
-        update(Cell(cursor_).Geometry());
-        cursor_ = cell;
-        update(Cell(cursor_).Geometry());
-    }
+    FirstPress(cell);
 }
 
 void CellGrid::mouseReleaseEvent(QMouseEvent *event)
@@ -496,8 +504,7 @@ void CellGrid::mouseDoubleClickEvent(QMouseEvent *event)
     if (cell != lastPressCell_) {
         // The two presses hit different cells: this is a first press on its own cell, which
         // clicks on release, and a quick press after it completes a double-click there.
-        lastPressCell_ = cell;
-        pressedCell_ = cell;
+        FirstPress(cell);
         secondFirstCell_ = cell;
         secondFirstTime_ = event->timestamp();
         return;

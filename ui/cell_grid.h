@@ -110,8 +110,12 @@ protected:
 private:
     friend class ColorCell;
     void CellChanged(const ColorCell &cell);
+    // Puts the cursor on `index`, repainting the two cells it leaves and reaches.
+    void PlaceCursor(int index);
     // Puts the cursor on `index` and clicks it there.
     void MoveCursor(int index);
+    // A press that may begin a click or a double-click on `cell`.
+    void FirstPress(int cell);
     bool Scroll(QAbstractSlider::SliderAction action);
     // Tells assistive technology where the cursor now is.
     void AnnounceCursor();
