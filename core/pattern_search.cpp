@@ -8,6 +8,8 @@
 
 #include <hwy/highway.h>
 
+#include <algorithm>
+
 #include "pattern_search.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -15,6 +17,45 @@ namespace kolvane::HWY_NAMESPACE {
 namespace {
 
 namespace hn = hwy::HWY_NAMESPACE;
+
+// The byte-by-byte answer for [first, last]; also the tail the vector loops leave.
+std::int64_t ScanBytes(const std::uint8_t *data, std::int64_t first, std::int64_t last,
+                       std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, std::uint8_t b4)
+{
+    for (std::int64_t p = first; p <= last; ++p) {
+        if (data[p] == b1 && data[p + 1] == b2 && data[p + 2] == b3 && data[p + 3] == b4)
+            return p;
+    }
+    return -1;
+}
+
+#if HWY_TARGET == HWY_EMU128 || HWY_TARGET == HWY_SCALAR
+
+// Without a vector unit Highway knows, its lane-by-lane emulation runs ten times slower than
+// this plain loop, which the compiler vectorises for whatever the baseline instruction set is.
+// A candidate matches where all four XORs are zero, so a block holds a match exactly when the
+// least of their ORs is zero; only that block is then walked byte by byte.
+std::int64_t ScanRange(const std::uint8_t *data, std::int64_t first, std::int64_t last,
+                       std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, std::uint8_t b4)
+{
+    constexpr std::int64_t block = 256;
+    std::int64_t p = first;
+    // The block's candidates p .. p + block - 1 are all at or before the last.
+    for (; p + block - 1 <= last; p += block) {
+        const std::uint8_t *at = data + p;
+        std::uint8_t least = 0xFF;
+        for (std::int64_t i = 0; i < block; ++i) {
+            const auto differs = static_cast<std::uint8_t>((at[i] ^ b1) | (at[i + 1] ^ b2)
+                                                           | (at[i + 2] ^ b3) | (at[i + 3] ^ b4));
+            least = std::min(least, differs);
+        }
+        if (least == 0)
+            break;
+    }
+    return ScanBytes(data, p, last, b1, b2, b3, b4);
+}
+
+#else
 
 // The lowest p in [first, last] with data[p..p+3] equal to the pattern, or -1. Reads nothing past
 // data[last + 3].
@@ -48,12 +89,10 @@ std::int64_t ScanRange(const std::uint8_t *data, std::int64_t first, std::int64_
         if (lane >= 0)
             return p + lane;
     }
-    for (; p <= last; ++p) {
-        if (data[p] == b1 && data[p + 1] == b2 && data[p + 2] == b3 && data[p + 3] == b4)
-            return p;
-    }
-    return -1;
+    return ScanBytes(data, p, last, b1, b2, b3, b4);
 }
+
+#endif
 
 } // namespace
 

@@ -150,8 +150,8 @@ TEST(Scan, EveryInstructionSetAgreesWithThePlainLoop)
             }
         }
         // One match, planted at each alignment in a run of near misses.
-        for (std::size_t at = 0; at + 4 <= 300; ++at) {
-            std::vector<std::uint8_t> image(300, 0x0F);
+        for (std::size_t at = 0; at + 4 <= 600; ++at) {
+            std::vector<std::uint8_t> image(600, 0x0F);
             const Pattern pattern{0x0F, 0x0F, 0x0F, 0x30};
             image[at + 3] = 0x30;
             ASSERT_EQ(ScanPattern(image, 0, pattern), static_cast<std::int32_t>(at)) << target;
