@@ -354,15 +354,19 @@ void LoadRom(benchmark::State &state)
     }
 }
 
-// One open, one read into a buffer allocated as LoadRom allocates its image, one close.
+// One open, one read into a buffer allocated as LoadRom allocates its image, one close. Like a
+// load, which must keep the image it replaces until the new one is read whole, it frees the
+// previous buffer only then, so the two touch the same memory in the same order.
 void PlainRead(benchmark::State &state)
 {
+    std::unique_ptr<std::uint8_t[]> previous;
     for (auto _ : state) {
         auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(IMAGE_SIZE);
         const int fd = ::open(TheFiles().plain.c_str(), O_RDONLY);
         benchmark::DoNotOptimize(::read(fd, bytes.get(), IMAGE_SIZE));
         ::close(fd);
         benchmark::DoNotOptimize(bytes.get());
+        previous = std::move(bytes);
     }
 }
 
