@@ -39,6 +39,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -593,6 +594,17 @@ int main(int argc, char **argv)
             return X11Redraw();
     }
 
+    // --benchmark_filter chooses among the figures measured out of process too.
+    std::regex chosen(".*");
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.starts_with("--benchmark_filter="))
+            chosen = std::regex(arg.substr(std::strlen("--benchmark_filter=")));
+    }
+    const auto wanted = [&chosen](const std::string &name) {
+        return std::regex_search(name + "/", chosen); // as Google Benchmark names a run
+    };
+
     const auto add = [](const std::string &name, auto fn) {
         benchmark::RegisterBenchmark(name.c_str(), fn)
             ->Repetitions(9)
@@ -628,7 +640,7 @@ int main(int argc, char **argv)
     auto &m = collector.medians;
 
     // The same redraw on a real X server, in a process of its own under Xvfb.
-    {
+    if (wanted("PageRedrawOnX11")) {
         const std::string command
             = "xvfb-run -a -s '-screen 0 1280x1024x24' env QT_QPA_PLATFORM=xcb "
               "\""
@@ -649,12 +661,15 @@ int main(int argc, char **argv)
         figures.push_back({"PageRedrawOnX11", "FloorOnX11", 2.0});
     }
 
-    const StartUpFigures startUps = StartUps();
-    if (startUps.program > 0) {
-        m["StartUp"] = startUps.program;
-        m["EmptyWindowStartUp"] = startUps.baseline;
+    if (wanted("StartUp")) {
+        const StartUpFigures startUps = StartUps();
+        if (startUps.program > 0) {
+            m["StartUp"] = startUps.program;
+            m["EmptyWindowStartUp"] = startUps.baseline;
+        }
+        figures.push_back({"StartUp", "EmptyWindowStartUp", 1.5});
     }
-    figures.push_back({"StartUp", "EmptyWindowStartUp", 1.5});
+    std::erase_if(figures, [&](const Figure &f) { return !wanted(f.name); });
 
     bool allHeld = true;
     std::printf("\n| figure | median | baseline | baseline median | ratio | budget | held |\n");
@@ -692,6 +707,10 @@ int main(int argc, char **argv)
 
     // The image's own cost, opened through the real file dialog: the peak with the image open,
     // against the peak after the same dialog was shown and cancelled.
+    if (!wanted("PeakMemory")) {
+        std::printf("\n%s\n", allHeld ? "Every budget held." : "A budget was missed.");
+        return allHeld ? 0 : 1;
+    }
     const long cancelled = RunProbe("cancel");
     const long open = RunProbe("open");
     const double imageMiB = static_cast<double>(IMAGE_SIZE) / (1024.0 * 1024.0);
