@@ -20,7 +20,6 @@
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
-#include <hwy/targets.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -305,15 +304,10 @@ const std::vector<std::uint8_t> &ImageOf(const ScanCase &c)
     return it->second;
 }
 
-// The portable path: Highway's emulated vectors, as on a processor with no instruction set the
-// scan is built for.
-std::int64_t PortableTarget()
+// The portable path, as on a processor with none of the instruction sets the scan is built for.
+std::string_view PortableSet()
 {
-    for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
-        if (target == HWY_EMU128 || target == HWY_SCALAR)
-            return target;
-    }
-    return 0;
+    return ScanInstructionSets().back();
 }
 
 void ScanBest(benchmark::State &state, const ScanCase *c)
@@ -328,12 +322,12 @@ void ScanBest(benchmark::State &state, const ScanCase *c)
 void ScanPortable(benchmark::State &state, const ScanCase *c)
 {
     const auto &image = ImageOf(*c);
-    hwy::SetSupportedTargetsForTest(PortableTarget());
+    UseScanInstructionSet(PortableSet());
     for (auto _ : state) {
         if (ScanPattern(image, 0, c->pattern))
             state.SkipWithError("the pattern occurs");
     }
-    hwy::SetSupportedTargetsForTest(0);
+    UseScanInstructionSet({});
 }
 
 void Memchr(benchmark::State &state, const ScanCase *c)
@@ -617,7 +611,7 @@ int main(int argc, char **argv)
     std::vector<Figure> figures{
         {"PageRedraw", "StyleSheetLabels", 0.1, 0.25},
     };
-    const std::string portable = hwy::TargetName(PortableTarget());
+    const std::string portable(PortableSet());
     for (const ScanCase &c : ScanCases()) {
         const std::string name = c.name;
         add("Scan/" + name, [&c](benchmark::State &state) { ScanBest(state, &c); });

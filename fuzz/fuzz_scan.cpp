@@ -4,8 +4,6 @@
 #include "fuzz_input.h"
 #include "pattern_search.h"
 
-#include <hwy/targets.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -46,11 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     if (start < 0)
         expected = std::nullopt; // callers never pass a negative start; it finds nothing
-    for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
-        hwy::SetSupportedTargetsForTest(target);
+    for (const std::string_view set : kolvane::ScanInstructionSets()) {
+        kolvane::UseScanInstructionSet(set);
         if (kolvane::ScanPattern(image, start, pattern) != expected)
             std::abort();
     }
-    hwy::SetSupportedTargetsForTest(0);
+    kolvane::UseScanInstructionSet({});
     return 0;
 }

@@ -88,23 +88,41 @@ std::optional<std::int32_t> PlainScan(std::span<const std::uint8_t> image, std::
 // portable one among them, and then gives the choice back to the processor.
 void ForEachTarget(const std::function<void(const std::string &)> &body)
 {
-    for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
-        hwy::SetSupportedTargetsForTest(target);
-        body(hwy::TargetName(target));
+    for (const std::string_view name : ScanInstructionSets()) {
+        ASSERT_TRUE(UseScanInstructionSet(name)) << name;
+        body(std::string(name));
     }
-    hwy::SetSupportedTargetsForTest(0);
+    UseScanInstructionSet({});
 }
 
-TEST(Scan, EveryInstructionSetIsBuiltAndThePortableOneIsAmongThem)
+TEST(Scan, EveryInstructionSetIsBuiltAndThePortableOneIsLast)
 {
-    std::vector<std::string> names;
-    ForEachTarget([&](const std::string &name) { names.push_back(name); });
-    EXPECT_GE(names.size(), 2u);
-    EXPECT_TRUE(std::find(names.begin(), names.end(), "EMU128") != names.end()
-                || std::find(names.begin(), names.end(), "SCALAR") != names.end());
+    const std::vector<std::string_view> names = ScanInstructionSets();
+    ASSERT_FALSE(names.empty());
     for (const auto &name : names)
         std::cout << "scan built for " << name << "\n";
+#if HWY_ARCH_X86
+    EXPECT_EQ(names.back(), "portable");
+#endif
+    EXPECT_FALSE(UseScanInstructionSet("no such set"));
+    EXPECT_TRUE(UseScanInstructionSet({}));
 }
+
+#if HWY_ARCH_X86
+// The scan reads the processor's features itself; Highway's own reading of them must agree on
+// each set the scan is built for, or a set would run where its instructions do not.
+TEST(Scan, ChoosesTheInstructionSetsHighwayFindsOnThisProcessor)
+{
+    const std::int64_t supported = hwy::SupportedTargets();
+    std::vector<std::string_view> expected;
+    if (supported & HWY_AVX2)
+        expected.push_back("AVX2");
+    if (supported & HWY_SSE4)
+        expected.push_back("SSE4");
+    expected.push_back("portable");
+    EXPECT_EQ(ScanInstructionSets(), expected);
+}
+#endif
 
 // Against the plain loop, with every instruction set: random, all-equal and padded images, and
 // matches planted at every alignment, at the start and as the last four bytes.
