@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,8 +21,10 @@
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+#include <xcb/xcb.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -213,8 +216,18 @@ private:
     QRgb colour_ = 0;
 };
 
-// Run in a process of its own under Xvfb: the page redraw and the floor, interleaved, as medians
-// in nanoseconds on one line.
+// Waits until the X server has done everything asked of it so far: a step ends when the pixels
+// are on the server, not when the request is queued.
+void SyncWithServer()
+{
+    if (auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        xcb_connection_t *connection = x11->connection();
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
+}
+
+// Run in a process of its own under Xvfb: the page redraw and the floor, step by step in turn,
+// as medians of the steps in nanoseconds on one line.
 int X11Redraw()
 {
     ShownWindow shown;
@@ -222,26 +235,71 @@ int X11Redraw()
     floor.resize(512, 320);
     floor.show();
     QCoreApplication::processEvents();
+    SyncWithServer();
+    constexpr int WARM_UP = 40;
+    constexpr int STEPS = 600;
     std::vector<double> pages;
     std::vector<double> floors;
-    constexpr int ROUNDS = 15;
-    constexpr int STEPS = 40;
-    for (int round = -2; round < ROUNDS; ++round) { // two rounds to warm up
-        const auto time = [](const std::function<void()> &step) {
-            const auto began = Clock::now();
-            for (int i = 0; i < STEPS; ++i)
-                step();
-            return std::chrono::duration<double, std::nano>(Clock::now() - began).count() / STEPS;
-        };
+    const auto time = [](const std::function<void()> &step) {
+        const auto began = Clock::now();
+        step();
+        SyncWithServer();
+        return std::chrono::duration<double, std::nano>(Clock::now() - began).count();
+    };
+    for (int i = -WARM_UP; i < STEPS; ++i) {
         const double page = time([&] { shown.NextPage(); });
         const double fill = time([&] { floor.Next(); });
-        if (round >= 0) {
+        if (i >= 0) {
             pages.push_back(page);
             floors.push_back(fill);
         }
     }
     std::printf("%.0f %.0f\n", Median(pages), Median(floors));
     return 0;
+}
+
+struct X11Figures
+{
+    double page = -1;
+    double floor = -1;
+};
+
+// The page redraw and the floor measured by --x11-redraw under a new Xvfb, the server on one
+// core and the program on another (or the same).
+X11Figures RedrawOnX11(int serverCore, int programCore)
+{
+    const std::string command = "taskset -c " + std::to_string(serverCore)
+                                + " xvfb-run -a -s '-screen 0 1280x1024x24' taskset -c "
+                                + std::to_string(programCore) + " env QT_QPA_PLATFORM=xcb \""
+                                + QCoreApplication::applicationFilePath().toStdString()
+                                + "\" --x11-redraw 2>/dev/null";
+    X11Figures figures;
+    std::FILE *pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return figures;
+    if (std::fscanf(pipe, "%lf %lf", &figures.page, &figures.floor) != 2)
+        figures = {};
+    ::pclose(pipe);
+    return figures;
+}
+
+// The last two cores this process may run on; the same one twice where it may use only one.
+std::pair<int, int> TwoCores()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    std::vector<int> cores;
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        for (int core = 0; core < CPU_SETSIZE; ++core) {
+            if (CPU_ISSET(core, &allowed))
+                cores.push_back(core);
+        }
+    }
+    if (cores.empty())
+        return {0, 0};
+    if (cores.size() == 1)
+        return {cores[0], cores[0]};
+    return {cores[cores.size() - 2], cores.back()};
 }
 
 // --- Scan ----------------------------------------------------------------------------------------
@@ -633,26 +691,24 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&collector);
     auto &m = collector.medians;
 
-    // The same redraw on a real X server, in a process of its own under Xvfb.
+    // The same redraw on a real X server, in a process of its own under Xvfb. Where the
+    // scheduler puts the server and the program changes the figures twofold from one run to the
+    // next, so each is pinned: on cores of their own, as on a desktop (the budget), and sharing
+    // one, which leaves only the work and no waking across cores (shown for scale).
     if (wanted("PageRedrawOnX11")) {
-        const std::string command
-            = "xvfb-run -a -s '-screen 0 1280x1024x24' env QT_QPA_PLATFORM=xcb "
-              "\""
-              + QCoreApplication::applicationFilePath().toStdString()
-              + "\" --x11-redraw 2>/dev/null";
-        std::FILE *pipe = ::popen(command.c_str(), "r");
-        double page = -1;
-        double floor = -1;
-        if (pipe != nullptr) {
-            if (std::fscanf(pipe, "%lf %lf", &page, &floor) != 2)
-                page = floor = -1;
-            ::pclose(pipe);
-        }
-        if (page > 0 && floor > 0) {
-            m["PageRedrawOnX11"] = page;
-            m["FloorOnX11"] = floor;
-        }
+        const auto [serverCore, programCore] = TwoCores();
+        const auto run
+            = [&](int server, int program, const std::string &name, const std::string &floorName) {
+                  const X11Figures x11 = RedrawOnX11(server, program);
+                  if (x11.page > 0 && x11.floor > 0) {
+                      m[name] = x11.page;
+                      m[floorName] = x11.floor;
+                  }
+              };
+        run(serverCore, programCore, "PageRedrawOnX11", "FloorOnX11");
+        run(serverCore, serverCore, "PageRedrawOnX11/OneCore", "FloorOnX11/OneCore");
         figures.push_back({"PageRedrawOnX11", "FloorOnX11", 2.0});
+        figures.push_back({"PageRedrawOnX11/OneCore", "FloorOnX11/OneCore", 0});
     }
 
     if (wanted("StartUp")) {

@@ -13,6 +13,7 @@ packages=(
     libgtest-dev
     libgmock-dev
     libbenchmark-dev
+    libxcb1-dev
     libhwy-dev
     clang
     libclang-rt-14-dev
