@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -78,9 +79,74 @@ void PictureBox::Cls()
 
 void PictureBox::Print(const QString &text)
 {
-    lines_.push_back({currentY_, text});
+    lines_.push_back({currentY_, text, GlyphsOf(text)});
     currentY_ += QFontMetrics(font()).height();
     update();
+}
+
+std::optional<QGlyphRun> PictureBox::GlyphsOf(const QString &text)
+{
+    constexpr char16_t FIRST = u' ';
+    constexpr char16_t LAST = u'~';
+    if (!ascii_) {
+        ascii_.emplace();
+        const QFont &f = font();
+        // Spacing, case and lines are the font's, not its raw glyphs'; those take the text path.
+        const bool plain
+            = f.letterSpacing() == 0 && f.wordSpacing() == 0
+              && f.capitalization() == QFont::MixedCase
+              && (f.stretch() == QFont::AnyStretch || f.stretch() == QFont::Unstretched)
+              && !f.underline() && !f.overline() && !f.strikeOut();
+        const QRawFont raw = plain ? QRawFont::fromFont(f) : QRawFont();
+        if (raw.isValid() && QFontInfo(f).fixedPitch()) {
+            QString all;
+            for (char16_t c = FIRST; c <= LAST; ++c)
+                all.append(QChar(c));
+            const QList<quint32> indexes = raw.glyphIndexesForString(all);
+            const QList<QPointF> advances = raw.advancesForGlyphIndexes(indexes);
+            if (indexes.size() == all.size() && advances.size() == all.size()) {
+                AsciiGlyphs &glyphs = ascii_->emplace();
+                glyphs.font = raw;
+                for (qsizetype i = 0; i < all.size(); ++i) {
+                    glyphs.index[static_cast<std::size_t>(i)] = indexes[i];
+                    glyphs.advance[static_cast<std::size_t>(i)] = advances[i].x();
+                }
+            }
+        }
+    }
+    if (!*ascii_)
+        return std::nullopt;
+    const AsciiGlyphs &ascii = **ascii_;
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+    indexes.reserve(text.size());
+    positions.reserve(text.size());
+    qreal x = 0;
+    for (const QChar c : text) {
+        if (c.unicode() < FIRST || c.unicode() > LAST)
+            return std::nullopt;
+        const auto at = static_cast<std::size_t>(c.unicode() - FIRST);
+        if (ascii.index[at] == 0)
+            return std::nullopt;
+        indexes.append(ascii.index[at]);
+        positions.append(QPointF(x, 0));
+        x += ascii.advance[at];
+    }
+    QGlyphRun run;
+    run.setRawFont(ascii.font);
+    run.setGlyphIndexes(indexes);
+    run.setPositions(positions);
+    return run;
+}
+
+void PictureBox::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange) {
+        ascii_.reset();
+        for (Line &line : lines_)
+            line.glyphs = GlyphsOf(line.text);
+    }
+    QWidget::changeEvent(event);
 }
 
 void PictureBox::paintEvent(QPaintEvent *)
@@ -104,8 +170,13 @@ void PictureBox::paintEvent(QPaintEvent *)
     painter.setFont(font());
     const QFontMetrics metrics(font());
     const int left = border_ ? 1 : 0;
-    for (const Line &line : lines_)
-        painter.drawText(left, line.y + metrics.ascent(), line.text);
+    for (const Line &line : lines_) {
+        const QPoint baseline(left, line.y + metrics.ascent());
+        if (line.glyphs)
+            painter.drawGlyphRun(baseline, *line.glyphs);
+        else
+            painter.drawText(baseline, line.text);
+    }
 }
 
 void PictureBox::keyPressEvent(QKeyEvent *event)

@@ -2,9 +2,13 @@
 
 #include "constants.h"
 
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QString>
 #include <QWidget>
 
+#include <array>
+#include <optional>
 #include <vector>
 
 namespace kolvane {
@@ -34,6 +38,8 @@ public:
     {
         int y = 0;
         QString text;
+        // The text's glyphs, placed, where the font allows: see AsciiGlyphs.
+        std::optional<QGlyphRun> glyphs;
     };
     [[nodiscard]] const std::vector<Line> &Lines() const { return lines_; }
 
@@ -47,6 +53,7 @@ signals:
     void Click();
 
 protected:
+    void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -55,6 +62,17 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    // In a font of fixed pitch, printable ASCII needs no shaping: each character is one glyph
+    // and its advance. Looked up once per font, they let a printed line be drawn as a glyph run,
+    // the same glyphs at the same places as drawing the text, without shaping it on every page.
+    struct AsciiGlyphs
+    {
+        QRawFont font;
+        std::array<quint32, 95> index{}; // 0: not in the font
+        std::array<qreal, 95> advance{};
+    };
+    [[nodiscard]] std::optional<QGlyphRun> GlyphsOf(const QString &text);
+
     bool border_ = false;
     Colour back_ = COLOUR_BLACK;
     Colour fore_ = COLOUR_WHITE;
@@ -62,6 +80,7 @@ private:
     bool spaceDown_ = false;
     bool pressable_ = false;
     std::vector<Line> lines_;
+    std::optional<std::optional<AsciiGlyphs>> ascii_; // outer: looked up yet for this font
 };
 
 } // namespace kolvane
