@@ -509,6 +509,7 @@ struct StartUpFigures
 {
     double program = -1;
     double baseline = -1;
+    double withText = -1; // the empty window with a line in each of the program's two faces
 };
 
 // The real program against the empty-window program, started turn about, so that whatever the
@@ -518,17 +519,20 @@ StartUpFigures StartUps()
     constexpr int STARTS = 17;
     std::vector<double> program;
     std::vector<double> baseline;
+    std::vector<double> withText;
     for (int i = -2; i < STARTS; ++i) { // two starts of each to warm the caches up
         const double a = TimeToFirstFlush(KOLVANE_PROGRAM, {});
         const double b = TimeToFirstFlush(KOLVANE_EMPTY_WINDOW, {});
-        if (a < 0 || b < 0)
+        const double c = TimeToFirstFlush(KOLVANE_EMPTY_WINDOW, {"--with-text"});
+        if (a < 0 || b < 0 || c < 0)
             return {};
         if (i >= 0) {
             program.push_back(a);
             baseline.push_back(b);
+            withText.push_back(c);
         }
     }
-    return {Median(program), Median(baseline)};
+    return {Median(program), Median(baseline), Median(withText)};
 }
 
 // --- Memory --------------------------------------------------------------------------------------
@@ -693,8 +697,9 @@ int main(int argc, char **argv)
 
     // The same redraw on a real X server, in a process of its own under Xvfb. Where the
     // scheduler puts the server and the program changes the figures twofold from one run to the
-    // next, so each is pinned: on cores of their own, as on a desktop (the budget), and sharing
-    // one, which leaves only the work and no waking across cores (shown for scale).
+    // next, since waking a process on another core costs a VM as much as the work, so each run
+    // pins them: sharing one core, which leaves the work alone and repeats within a few percent
+    // (the budget); and on cores of their own, as on a desktop (shown for scale).
     if (wanted("PageRedrawOnX11")) {
         const auto [serverCore, programCore] = TwoCores();
         const auto run
@@ -705,19 +710,22 @@ int main(int argc, char **argv)
                       m[floorName] = x11.floor;
                   }
               };
-        run(serverCore, programCore, "PageRedrawOnX11", "FloorOnX11");
-        run(serverCore, serverCore, "PageRedrawOnX11/OneCore", "FloorOnX11/OneCore");
+        run(serverCore, serverCore, "PageRedrawOnX11", "FloorOnX11");
+        run(serverCore, programCore, "PageRedrawOnX11/TwoCores", "FloorOnX11/TwoCores");
         figures.push_back({"PageRedrawOnX11", "FloorOnX11", 2.0});
-        figures.push_back({"PageRedrawOnX11/OneCore", "FloorOnX11/OneCore", 0});
+        figures.push_back({"PageRedrawOnX11/TwoCores", "FloorOnX11/TwoCores", 0});
     }
 
     if (wanted("StartUp")) {
         const StartUpFigures startUps = StartUps();
         if (startUps.program > 0) {
             m["StartUp"] = startUps.program;
+            m["StartUp/AgainstTextWindow"] = startUps.program;
             m["EmptyWindowStartUp"] = startUps.baseline;
+            m["EmptyWindowWithTextStartUp"] = startUps.withText;
         }
         figures.push_back({"StartUp", "EmptyWindowStartUp", 1.5});
+        figures.push_back({"StartUp/AgainstTextWindow", "EmptyWindowWithTextStartUp", 0});
     }
     std::erase_if(figures, [&](const Figure &f) { return !wanted(f.name); });
 
