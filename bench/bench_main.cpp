@@ -661,9 +661,11 @@ int main(int argc, char **argv)
         return std::regex_search(name + "/", chosen); // as Google Benchmark names a run
     };
 
+    // Many short repetitions: their median shrugs off a busy stretch better than a few long.
     const auto add = [](const std::string &name, auto fn) {
         benchmark::RegisterBenchmark(name.c_str(), fn)
-            ->Repetitions(9)
+            ->Repetitions(25)
+            ->MinTime(0.1)
             ->ReportAggregatesOnly(true)
             ->Unit(benchmark::kMicrosecond)
             ->UseRealTime();
@@ -690,7 +692,13 @@ int main(int argc, char **argv)
     figures.push_back({"LoadRom", "PlainRead", 1.2});
     figures.push_back({"SaveRom", "PlainWrite", 1.5});
 
-    benchmark::Initialize(&argc, argv);
+    // Each figure's repetitions are run in a random order among all the others', so that a
+    // stretch of a busy machine falls on figures and their baselines alike.
+    std::vector<char *> benchmarkArgs(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    benchmarkArgs.insert(benchmarkArgs.begin() + 1, interleave.data());
+    int benchmarkArgc = static_cast<int>(benchmarkArgs.size());
+    benchmark::Initialize(&benchmarkArgc, benchmarkArgs.data());
     MedianCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     auto &m = collector.medians;

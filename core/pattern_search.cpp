@@ -15,7 +15,7 @@
 
 #include <hwy/highway.h>
 
-#include <algorithm>
+#include <cstring>
 
 #include "pattern_search.h"
 
@@ -39,26 +39,40 @@ std::int64_t ScanBytes(const std::uint8_t *data, std::int64_t first, std::int64_
 #if HWY_TARGET == HWY_EMU128 || HWY_TARGET == HWY_SCALAR
 
 // Without a vector unit Highway knows, its lane-by-lane emulation runs ten times slower than
-// this plain loop, which the compiler vectorises for whatever the baseline instruction set is.
-// A candidate matches where all four XORs are zero, so a block holds a match exactly when the
-// least of their ORs is zero; only that block is then walked byte by byte.
+// this block loop in the compilers' generic vectors, which they lower to whatever the baseline
+// instruction set has. A candidate matches where all four XORs are zero, so a block holds a
+// match exactly when one of their ORs is zero; only that block is then walked byte by byte.
 std::int64_t ScanRange(const std::uint8_t *data, std::int64_t first, std::int64_t last,
                        std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, std::uint8_t b4)
 {
-    constexpr std::int64_t block = 256;
     std::int64_t p = first;
+#if defined(__GNUC__) || defined(__clang__)
+    using Bytes = std::uint8_t __attribute__((vector_size(16)));
+    const auto load = [](const std::uint8_t *at) {
+        Bytes bytes;
+        std::memcpy(&bytes, at, sizeof bytes);
+        return bytes;
+    };
+    const Bytes v1 = Bytes{} + b1;
+    const Bytes v2 = Bytes{} + b2;
+    const Bytes v3 = Bytes{} + b3;
+    const Bytes v4 = Bytes{} + b4;
+    constexpr std::int64_t block = 256;
     // The block's candidates p .. p + block - 1 are all at or before the last.
     for (; p + block - 1 <= last; p += block) {
         const std::uint8_t *at = data + p;
-        std::uint8_t least = 0xFF;
-        for (std::int64_t i = 0; i < block; ++i) {
-            const auto differs = static_cast<std::uint8_t>((at[i] ^ b1) | (at[i + 1] ^ b2)
-                                                           | (at[i + 2] ^ b3) | (at[i + 3] ^ b4));
-            least = std::min(least, differs);
+        Bytes found{};
+        for (std::int64_t i = 0; i < block; i += static_cast<std::int64_t>(sizeof(Bytes))) {
+            const Bytes differs = (load(at + i) ^ v1) | (load(at + i + 1) ^ v2)
+                                  | (load(at + i + 2) ^ v3) | (load(at + i + 3) ^ v4);
+            found |= reinterpret_cast<Bytes>(differs == 0);
         }
-        if (least == 0)
+        std::uint64_t halves[2];
+        std::memcpy(halves, &found, sizeof halves);
+        if ((halves[0] | halves[1]) != 0)
             break;
     }
+#endif
     return ScanBytes(data, p, last, b1, b2, b3, b4);
 }
 
