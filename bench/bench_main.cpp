@@ -368,27 +368,45 @@ std::string_view PortableSet()
     return ScanInstructionSets().back();
 }
 
-void ScanBest(benchmark::State &state, const ScanCase *c)
+// One case's three figures, pass by pass in turn over the same image: memchr, the best
+// instruction set and the portable path. Taken together, a busy moment of the machine (another
+// program's work on the same core slows a compute-bound scan more than memory-bound memchr)
+// falls on all three alike. The run's time is the best path's; the other two are counters.
+void ScanInTurn(benchmark::State &state, const ScanCase *c)
 {
     const auto &image = ImageOf(*c);
+    const std::string_view portable = PortableSet();
+    double memchrNs = 0;
+    double portableNs = 0;
+    const auto timed = [](const auto &pass) {
+        const auto began = Clock::now();
+        pass();
+        return std::chrono::duration<double, std::nano>(Clock::now() - began).count();
+    };
     for (auto _ : state) {
-        if (ScanPattern(image, 0, c->pattern))
-            state.SkipWithError("the pattern occurs");
+        const auto memchrPass = [&] {
+            benchmark::DoNotOptimize(std::memchr(image.data(), c->absent, image.size()));
+        };
+        memchrPass(); // timed as fast as it goes, as after a pass of its own
+        memchrNs += timed(memchrPass);
+        const double best = timed([&] {
+            if (ScanPattern(image, 0, c->pattern))
+                state.SkipWithError("the pattern occurs");
+        });
+        UseScanInstructionSet(portable);
+        portableNs += timed([&] {
+            if (ScanPattern(image, 0, c->pattern))
+                state.SkipWithError("the pattern occurs");
+        });
+        UseScanInstructionSet({});
+        state.SetIterationTime(best / 1e9);
     }
+    state.counters["memchr"] = benchmark::Counter(memchrNs, benchmark::Counter::kAvgIterations);
+    state.counters["portable"] = benchmark::Counter(portableNs, benchmark::Counter::kAvgIterations);
 }
 
-void ScanPortable(benchmark::State &state, const ScanCase *c)
-{
-    const auto &image = ImageOf(*c);
-    UseScanInstructionSet(PortableSet());
-    for (auto _ : state) {
-        if (ScanPattern(image, 0, c->pattern))
-            state.SkipWithError("the pattern occurs");
-    }
-    UseScanInstructionSet({});
-}
-
-void Memchr(benchmark::State &state, const ScanCase *c)
+// memchr alone, pass after pass: what taking it in turn with the scans costs it, for scale.
+void MemchrAlone(benchmark::State &state, const ScanCase *c)
 {
     const auto &image = ImageOf(*c);
     for (auto _ : state)
@@ -603,10 +621,19 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
-            if (run.aggregate_name == "median")
-                medians[run.run_name.function_name]
-                    = run.GetAdjustedRealTime() * 1e9
-                      / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            if (run.aggregate_name != "median")
+                continue;
+            const std::string &name = run.run_name.function_name;
+            medians[name]
+                = run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            // A scan's turn-about companions, in nanoseconds a pass.
+            if (name.starts_with("Scan/")) {
+                const std::string shape = name.substr(std::strlen("Scan/"));
+                if (const auto it = run.counters.find("memchr"); it != run.counters.end())
+                    medians["Memchr/" + shape] = it->second.value;
+                if (const auto it = run.counters.find("portable"); it != run.counters.end())
+                    medians[name + "/" + std::string(PortableSet())] = it->second.value;
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -678,13 +705,21 @@ int main(int argc, char **argv)
     const std::string portable(PortableSet());
     for (const ScanCase &c : ScanCases()) {
         const std::string name = c.name;
-        add("Scan/" + name, [&c](benchmark::State &state) { ScanBest(state, &c); });
-        add("Scan/" + name + "/" + portable,
-            [&c](benchmark::State &state) { ScanPortable(state, &c); });
-        add("Memchr/" + name, [&c](benchmark::State &state) { Memchr(state, &c); });
+        benchmark::RegisterBenchmark(("Scan/" + name).c_str(),
+                                     [&c](benchmark::State &state) { ScanInTurn(state, &c); })
+            ->Repetitions(25)
+            ->MinTime(0.1)
+            ->ReportAggregatesOnly(true)
+            ->Unit(benchmark::kMicrosecond)
+            ->UseManualTime();
         figures.push_back({"Scan/" + name, "Memchr/" + name, 3.0});
         figures.push_back({"Scan/" + name + "/" + portable, "Memchr/" + name, 6.0});
     }
+    const ScanCase &first = ScanCases().front();
+    add("MemchrAlone/" + std::string(first.name),
+        [&first](benchmark::State &state) { MemchrAlone(state, &first); });
+    figures.push_back(
+        {"Memchr/" + std::string(first.name), "MemchrAlone/" + std::string(first.name), 0});
     add("LoadRom", LoadRom);
     add("PlainRead", PlainRead);
     add("SaveRom", SaveRom);
