@@ -46,6 +46,7 @@ std::int64_t ScanRange(const std::uint8_t *data, std::int64_t first, std::int64_
                        std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, std::uint8_t b4)
 {
     std::int64_t p = first;
+    // A compiler without generic vectors leaves every candidate to the byte loop.
 #if defined(__GNUC__) || defined(__clang__)
     using Bytes = std::uint8_t __attribute__((vector_size(16)));
     const auto load = [](const std::uint8_t *at) {
