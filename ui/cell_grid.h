@@ -12,6 +12,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace kolvane {
@@ -30,8 +32,8 @@ public:
     void SetBackColor(Colour colour);
     [[nodiscard]] Colour ForeColor() const { return fore_; }
     void SetForeColor(Colour colour);
-    [[nodiscard]] const QString &Tag() const { return tag_; }
-    void SetTag(const QString &tag) { tag_ = tag; }
+    [[nodiscard]] const std::string &Tag() const { return tag_; }
+    void SetTag(std::string_view tag) { tag_ = tag; }
     [[nodiscard]] QRect Geometry() const { return geometry_; }
     [[nodiscard]] bool IsVisible() const { return visible_; }
 
@@ -44,7 +46,7 @@ private:
     QString caption_;
     Colour back_ = COLOUR_BLACK;
     Colour fore_ = COLOUR_WHITE;
-    QString tag_;
+    std::string tag_; // short hex: kept inline, where a QString would allocate on every page
 };
 
 // The container of a control array of cells. Built with one cell, index 0; Load() adds each

@@ -21,6 +21,9 @@
 #include <QMenuBar>
 #include <QPushButton>
 
+#include <array>
+#include <string_view>
+
 // The icon's resource lives in this static library; nothing else refers to it, so without this
 // the linker would drop it from the program.
 static void InitResources()
@@ -35,6 +38,28 @@ namespace {
 constexpr int CLIENT_WIDTH = 609;
 constexpr int CLIENT_HEIGHT = 355;
 constexpr int CELL_SIZE = 32;
+
+// A cell's caption as the grid holds it. Pages show the same few again and again (two hex digits
+// of a colour byte, or the placeholder), so those are made once and shared, not allocated anew
+// for every cell of every page.
+QString CaptionText(std::string_view caption)
+{
+    static const std::array<QString, 256> twoDigits = [] {
+        std::array<QString, 256> texts;
+        for (std::size_t v = 0; v < texts.size(); ++v)
+            texts[v] = QString::fromStdString(PadHex(Hex(v), 2));
+        return texts;
+    }();
+    static const QString placeholder = QStringLiteral("X");
+    const auto digit = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    if (caption.size() == 2 && digit(caption[0]) >= 0 && digit(caption[1]) >= 0)
+        return twoDigits[static_cast<std::size_t>(digit(caption[0]) * 16 + digit(caption[1]))];
+    if (caption == "X")
+        return placeholder;
+    return QString::fromLatin1(caption.data(), static_cast<qsizetype>(caption.size()));
+}
 
 QLabel *MakeLabel(QWidget *parent, const QString &text, const QFont &font)
 {
@@ -223,7 +248,7 @@ void frmMain::SetScrollValue(int value)
 
 void frmMain::ApplyPageView(const PageView &view)
 {
-    static const QString placeholder = QStringLiteral("X");
+    const QString placeholder = CaptionText("X");
     CellGrid &grid = *ui.picData;
     for (int k = 0; k < BYTES_PER_PAGE; ++k) {
         ColorCell &cell = grid.Cell(k);
@@ -246,10 +271,8 @@ void frmMain::ApplyPageView(const PageView &view)
         ColorCell &cell = grid.Cell(k);
         cell.SetForeColor(state.text);
         cell.SetBackColor(state.fill);
-        cell.SetCaption(QString::fromLatin1(state.caption.data(),
-                                            static_cast<qsizetype>(state.caption.size())));
-        cell.SetTag(
-            QString::fromLatin1(state.tag.data(), static_cast<qsizetype>(state.tag.size())));
+        cell.SetCaption(CaptionText(state.caption));
+        cell.SetTag(state.tag);
     }
     viewStart_ = view.start;
     grid.NotifyCellsChanged();
@@ -374,8 +397,7 @@ void frmMain::lblColor_Click(int index)
     // A cell past the end carries the tag of whatever page it last showed a byte for; it shows
     // its own position instead, an offset at or past the end that names no byte.
     if (OffsetOfCell(index))
-        ui.lblOffset->setText(QStringLiteral("0x")
-                              + QString::fromStdString(PadHex(cell.Tag().toStdString(), 8)));
+        ui.lblOffset->setText(QStringLiteral("0x") + QString::fromStdString(PadHex(cell.Tag(), 8)));
     else
         ui.lblOffset->setText(ToQString(OffsetCaption(position)));
     const ColourDisplay display = ColourDisplayFor(cell.Caption().toStdString(), cell.BackColor());
