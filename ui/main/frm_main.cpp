@@ -51,14 +51,14 @@ QString CaptionText(std::string_view caption)
         return texts;
     }();
     static const QString placeholder = QStringLiteral("X");
-    const auto digit = [](char c) {
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-    };
-    if (caption.size() == 2 && digit(caption[0]) >= 0 && digit(caption[1]) >= 0)
-        return twoDigits[static_cast<std::size_t>(digit(caption[0]) * 16 + digit(caption[1]))];
-    if (caption == "X")
+    const QLatin1String text(caption.data(), static_cast<qsizetype>(caption.size()));
+    if (caption.size() == 2) {
+        if (const auto value = ParseHexBelow(caption, 256); value && twoDigits[*value] == text)
+            return twoDigits[*value];
+    }
+    if (placeholder == text)
         return placeholder;
-    return QString::fromLatin1(caption.data(), static_cast<qsizetype>(caption.size()));
+    return QString(text);
 }
 
 QLabel *MakeLabel(QWidget *parent, const QString &text, const QFont &font)
