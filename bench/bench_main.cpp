@@ -764,11 +764,15 @@ int main(int argc, char **argv)
         if (startUps.program > 0) {
             m["StartUp"] = startUps.program;
             m["StartUp/AgainstTextWindow"] = startUps.program;
+            m["StartUp/EmptyWindowWithText"] = startUps.withText;
             m["EmptyWindowStartUp"] = startUps.baseline;
             m["EmptyWindowWithTextStartUp"] = startUps.withText;
         }
         figures.push_back({"StartUp", "EmptyWindowStartUp", 1.5});
         figures.push_back({"StartUp/AgainstTextWindow", "EmptyWindowWithTextStartUp", 0});
+        // What two lines of text alone cost over the empty window: the floor of any window
+        // that shows text, whatever else it does.
+        figures.push_back({"StartUp/EmptyWindowWithText", "EmptyWindowStartUp", 0});
     }
     std::erase_if(figures, [&](const Figure &f) { return !wanted(f.name); });
 
