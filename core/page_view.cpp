@@ -22,6 +22,7 @@ PageView ComputePageView(std::optional<std::span<const std::uint8_t>> image,
         CellState &cell = view.cells[k];
         const std::uint8_t b = (*image)[static_cast<std::size_t>(o)];
         cell.offset = static_cast<std::int32_t>(o);
+        cell.value = b;
         cell.tag = Hex(static_cast<std::uint64_t>(o));
         if (b <= 0x3F) {
             cell.kind = CellKind::Colour;

@@ -22,6 +22,7 @@ struct CellState
 {
     CellKind kind = CellKind::PlaceholderPastEnd;
     std::optional<std::int32_t> offset; // set exactly when the cell stands for a byte
+    std::optional<std::uint8_t> value;  // that byte
     std::string caption = "X";
     Colour fill = COLOUR_BLACK;
     Colour text = COLOUR_WHITE;

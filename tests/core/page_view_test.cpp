@@ -33,6 +33,7 @@ TEST(PageView, EachByteValueGetsItsKindCaptionAndColours)
             const int b = start + k;
             const CellState &cell = view.cells[static_cast<std::size_t>(k)];
             ASSERT_EQ(cell.offset, b);
+            EXPECT_EQ(cell.value, b);
             if (b <= 0x3F) {
                 EXPECT_EQ(cell.kind, CellKind::Colour);
                 char caption[3];
@@ -75,6 +76,7 @@ TEST(PageView, OffsetLinesDependOnTheStartAlone)
     for (const CellState &cell : view.cells) {
         EXPECT_EQ(cell.kind, CellKind::PlaceholderPastEnd);
         EXPECT_FALSE(cell.offset.has_value());
+        EXPECT_FALSE(cell.value.has_value());
         EXPECT_TRUE(cell.tag.empty());
     }
 }
