@@ -1,5 +1,9 @@
 #include "main_window_fixture.h"
 
+#include "palette/frm_pal.h"
+#include "selection.h"
+
+#include <QPushButton>
 #include <QSignalSpy>
 
 namespace kolvane::testing {
@@ -249,6 +253,114 @@ TEST_F(Navigation, DoubleClickNeedsBothPressesOnOneCell)
     ASSERT_EQ(doubles.count(), 1);
     EXPECT_EQ(doubles.at(0).at(0).toInt(), 17);
     EXPECT_EQ(dialogs.modalShown, 1);
+}
+
+// Presses and releases at chosen times, as the windowing system delivers them: Qt itself pairs
+// presses that come quickly and a few pixels apart, whatever cells they land on.
+class Gestures : public Navigation
+{
+protected:
+    void SetUp() override
+    {
+        Navigation::SetUp();
+        clicks = std::make_unique<QSignalSpy>(ui().picData, &CellGrid::Click);
+        doubles = std::make_unique<QSignalSpy>(ui().picData, &CellGrid::DblClick);
+    }
+    void Send(QPoint inGrid, QEvent::Type type, ulong after)
+    {
+        time += after;
+        QWindow *top = window->windowHandle();
+        const QPoint at = ui().picData->mapTo(window.get(), inGrid);
+        const Qt::MouseButtons held
+            = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        qt_handleMouseEvent(top, at, top->mapToGlobal(at), held, Qt::LeftButton, type, {},
+                            static_cast<int>(time));
+        QCoreApplication::processEvents();
+    }
+    void Press(QPoint at, ulong after = 40) { Send(at, QEvent::MouseButtonPress, after); }
+    void Release(QPoint at, ulong after = 40) { Send(at, QEvent::MouseButtonRelease, after); }
+    void Click(QPoint at, ulong after = 40)
+    {
+        Press(at, after);
+        Release(at);
+    }
+    std::vector<int> Cells(const QSignalSpy &spy) const
+    {
+        std::vector<int> cells;
+        for (const QList<QVariant> &signal : spy)
+            cells.push_back(signal.at(0).toInt());
+        return cells;
+    }
+    // Picks swatch 22 (16 hex) and OK when the palette dialog opens, and records the offset the
+    // selection display showed.
+    void PickAndOk()
+    {
+        dialogs.modal.push_back([this](QDialog &dialog) {
+            auto &pal = static_cast<frmPal &>(dialog);
+            shownOffset = ui().lblOffset->text();
+            QTest::mouseClick(pal.ui.picNesColor[0x16], Qt::LeftButton);
+            pal.ui.cmdOk->click();
+        });
+    }
+    // Every byte as it was but the one at the offset the selection display showed.
+    void ExpectOnlyTheShownByteEdited()
+    {
+        ASSERT_FALSE(shownOffset.isEmpty());
+        std::vector<std::uint8_t> expected = bytes;
+        expected.at(static_cast<std::size_t>(OffsetFromCaption(shownOffset.toStdString()))) = 0x16;
+        const auto image = window->Global().RomData();
+        EXPECT_EQ(std::vector<std::uint8_t>(image.begin(), image.end()), expected);
+    }
+
+    static QPoint Centre(int k) { return QPoint(32 * (k % 16) + 16, 32 * (k / 16) + 16); }
+
+    ulong time = 1'000'000;
+    std::unique_ptr<QSignalSpy> clicks;
+    std::unique_ptr<QSignalSpy> doubles;
+    QString shownOffset;
+};
+
+// A press on one cell released over another clicks nothing, so a quick press back on the first is
+// a first press of its own: it clicks on release, and only a quick press after that click opens
+// the dialog, on the byte the display then names.
+TEST_F(Gestures, APressReleasedElsewhereLeavesNothingToPairWith)
+{
+    Click(Centre(5));
+    const QPoint a(31, 16 + 32); // cell 16, beside its edge with cell 17
+    const QPoint b(33, 16 + 32);
+    Press(a, 2000);
+    Release(b);
+    Press(a);
+    EXPECT_EQ(doubles->count(), 0);
+    EXPECT_EQ(dialogs.modalShown, 0);
+    Release(a);
+    EXPECT_EQ(Cells(*clicks), (std::vector<int>{5, 16}));
+    EXPECT_EQ(ui().lblOffset->text(), "0x00000010");
+
+    PickAndOk();
+    Press(a);
+    Release(a);
+    EXPECT_EQ(Cells(*doubles), (std::vector<int>{16}));
+    EXPECT_EQ(Cells(*clicks), (std::vector<int>{5, 16}));
+    EXPECT_EQ(shownOffset, "0x00000010");
+    ExpectOnlyTheShownByteEdited();
+}
+
+// Two quick clicks split across two cells, then a click on a third cell, then a double-click on a
+// fourth: each is a gesture of its own, and nothing of the split pair is left to misread a press.
+TEST_F(Gestures, ASplitPairLeavesNoStateBehind)
+{
+    Click(QPoint(31, 16 + 32));
+    Click(QPoint(33, 16 + 32));
+    Click(Centre(40), 2000);
+    PickAndOk();
+    Click(Centre(60), 2000);
+    Click(Centre(60));
+    EXPECT_EQ(Cells(*clicks), (std::vector<int>{16, 17, 40, 60}));
+    EXPECT_EQ(Cells(*doubles), (std::vector<int>{60}));
+    EXPECT_EQ(dialogs.modalShown, 1);
+    EXPECT_EQ(shownOffset, "0x0000003C");
+    ExpectOnlyTheShownByteEdited();
 }
 
 } // namespace
