@@ -1,3 +1,4 @@
+#include "accessibility.h"
 #include "command_line.h"
 #include "main/frm_main.h"
 #include "program_directory.h"
@@ -33,6 +34,7 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     kolvane::NameTheProgram();
+    kolvane::InstallAccessibleFactories();
     // The desktop entry's name: the Wayland app id, by which docks find the entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.kolvane.kolvane"));
 

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "click_pairing.h"
 #include "constants.h"
+#include "grid_cursor.h"
 
-#include <QAbstractSlider>
 #include <QFont>
 #include <QHash>
 #include <QPixmap>
@@ -51,9 +52,12 @@ private:
 
 // The container of a control array of cells. Built with one cell, index 0; Load() adds each
 // further cell as a copy of cell 0. A press and release on one cell is a Click; a double-click
-// delivers its Click first (from the first press) and then one DblClick, never a second Click.
-// Both presses of a double-click must hit the same cell: a second press on another cell is a
-// new first press there. A disabled grid takes no mouse input, so its cells react to nothing.
+// delivers its Click first and then one DblClick (ClickPairing has the rules). A disabled grid
+// takes no mouse input, so its cells react to nothing.
+//
+// The keyboard's cursor is the cell its owner marks, the one that stands for the selected byte.
+// The grid turns keys into CursorKey requests and leaves it to the owner to work out where the
+// cursor goes and to click the cell there; Enter or Space double-clicks the cursor's cell.
 class CellGrid : public QWidget
 {
     Q_OBJECT
@@ -67,7 +71,8 @@ public:
     {
         return cells_.at(static_cast<std::size_t>(index));
     }
-    // Creates the next cell, index Count(), as a copy of cell 0 at `topLeft`, and shows it.
+    // Creates the next cell, index Count(), as a copy of cell 0 at `topLeft`, and shows it. The
+    // cells are expected to tile the grid in rows of CELLS_PER_ROW, as a page does.
     ColorCell &Load(QPoint topLeft);
     // The cell under `point`, or -1.
     [[nodiscard]] int CellAt(QPoint point) const;
@@ -81,24 +86,23 @@ public:
     // Tells assistive technology that what the cells stand for has changed.
     void NotifyCellsChanged();
 
-    // The keyboard's cell cursor, shown as a frame on its cell while the grid has focus. The
-    // arrow keys move it by a cell, row ends wrapping; Home and End go to the first and last
-    // cell. Moving onto a cell clicks it; Enter or Space double-clicks it. Where the cursor
-    // would leave the page, and for Page Up, Page Down, Ctrl+Home and Ctrl+End, the grid asks
-    // for a scroll step instead, through the stepper; when the page moves, the cursor goes to
-    // where the byte it moved to now shows.
+    // The cursor's cell, or -1 when the selected byte is not on the page. Its frame shows while
+    // the grid has the focus and the keyboard brought the focus or last moved the cursor; a
+    // mouse press hides it until the next key, as focus frames do on the desktop.
     [[nodiscard]] int CursorCell() const { return cursor_; }
-    // Focuses the grid and puts the cursor on `index`, clicking it, as the keyboard would.
+    [[nodiscard]] bool ShowsCursorFrame() const;
+    // Marks `index` (-1: none) as the cursor's cell; clicks nothing.
+    void MarkCursor(int index);
+    // Focuses the grid and clicks `index`, as a key that moved the cursor there would.
     void SetCursorCell(int index);
-    // Clicks and double-clicks `index`, the cursor going there, as Enter on it does.
+    // Clicks and double-clicks `index`, as Enter on the cursor's cell does.
     void ActivateCell(int index);
-    // Takes one scroll action; true when the page moved.
-    using Stepper = std::function<bool(QAbstractSlider::SliderAction action)>;
-    void SetStepper(Stepper stepper) { stepper_ = std::move(stepper); }
 
 signals:
     void Click(int index);
     void DblClick(int index);
+    // A key asks for the cursor to move.
+    void CursorKey(kolvane::CursorAction action);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -111,14 +115,9 @@ protected:
 
 private:
     friend class ColorCell;
-    void CellChanged(const ColorCell &cell);
-    // Puts the cursor on `index`, repainting the two cells it leaves and reaches.
-    void PlaceCursor(int index);
-    // Puts the cursor on `index` and clicks it there.
-    void MoveCursor(int index);
-    // A press that may begin a click or a double-click on `cell`.
-    void FirstPress(int cell);
-    bool Scroll(QAbstractSlider::SliderAction action);
+    void CellChanged() { update(); }
+    void Pressed(QMouseEvent *event);
+    void ShowCursorFrame(bool shown);
     // Tells assistive technology where the cursor now is.
     void AnnounceCursor();
     // A cell's look, drawn once for each caption, fill and text colour and then only copied:
@@ -144,16 +143,9 @@ private:
     Colour back_ = COLOUR_BLACK;
     QHash<TileKey, QPixmap> tiles_;
     Describer describer_;
-    Stepper stepper_;
-    int pressedCell_ = -1;
-    int cursor_ = 0;
-    // The cell of the last press; and the cell and time of a press that Qt took for the second
-    // of a double-click but that hit another cell than the first, so that the next quick press
-    // there completes a double-click of its own.
-    int lastPressCell_ = -1;
-    int secondFirstCell_ = -1;
-    quint64 secondFirstTime_ = 0;
-    bool repaintPending_ = false;
+    ClickPairing pairing_;
+    int cursor_ = -1;
+    bool cursorFrame_ = false;
 };
 
 } // namespace kolvane

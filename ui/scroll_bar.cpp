@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
+#include <QWheelEvent>
 
 namespace kolvane {
 
@@ -33,6 +34,30 @@ void VScrollBar::paintEvent(QPaintEvent *event)
     focus.initFrom(this);
     focus.rect = rect().adjusted(1, 1, -1, -1);
     style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+}
+
+void VScrollBar::wheelEvent(QWheelEvent *event)
+{
+    // Qt's own handling turns a notch into several lines, and a page with Shift or Ctrl; here a
+    // notch is one page of the grid, so no page is ever skipped.
+    constexpr int NOTCH = 120;
+    const QPoint delta = event->angleDelta();
+    int along = delta.y() != 0 ? delta.y() : delta.x();
+    if (event->inverted())
+        along = -along;
+    // A turn the other way starts afresh rather than first paying back what is stored.
+    if ((along < 0 && wheelRemainder_ > 0) || (along > 0 && wheelRemainder_ < 0))
+        wheelRemainder_ = 0;
+    wheelRemainder_ += along;
+    const int notches = wheelRemainder_ / NOTCH;
+    wheelRemainder_ -= notches * NOTCH;
+    event->accept();
+    if (notches == 0 || !isEnabled())
+        return;
+    const int before = value();
+    setValue(value() - notches * singleStep());
+    if (value() == before)
+        wheelRemainder_ = 0; // at an end: turning on does not store up a move back
 }
 
 } // namespace kolvane

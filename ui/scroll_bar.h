@@ -6,7 +6,9 @@ namespace kolvane {
 
 // A vertical scroll bar with two events: Change, whenever the value changes (an arrow, the track,
 // the thumb released after a drag, or code setting it), raised before the setter returns and only
-// when the value differs; and Scroll, for each move of the thumb while it is dragged.
+// when the value differs; and Scroll, for each move of the thumb while it is dragged. One notch of
+// the wheel (120 units of angle) moves it one single step, whatever the modifiers; smaller deltas
+// of smooth-scrolling devices add up to it.
 class VScrollBar : public QScrollBar
 {
     Q_OBJECT
@@ -21,9 +23,11 @@ signals:
 protected:
     // The style draws no focus on a scroll bar; this draws a dotted frame inside its edge.
     void paintEvent(QPaintEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     int valueAtPress_ = 0;
+    int wheelRemainder_ = 0; // of a notch, in angle units: up is positive
 };
 
 } // namespace kolvane

@@ -393,7 +393,8 @@ def main():
         wait_for(lambda: find not in screen.visible_windows("."), "the find dialog closed")
 
         # The same edit with the keyboard alone. Tab until the grid has the focus: its cursor
-        # frame, white along the edge of the cell last pressed (cell 0), shows.
+        # frame, white along the edge of the selected byte's cell, shows. The selection is still
+        # 1A5, which the redraw after OK shows in cell 101 of the page at 320.
         screen.focus(window)
 
         def tab_to_grid(cursor_cell):
@@ -406,9 +407,9 @@ def main():
                     break
                 screen.keys("Tab")
             wait_for(cursor_shows, "the grid's cell cursor")
-        tab_to_grid(0)
-        expect(True, "Tab reaches the grid, which shows its cursor")
-        # The view is on page 2 (offset 320); three right and one down is cell 19, offset 339.
+        tab_to_grid(0x1A5 - 320)
+        expect(True, "Tab reaches the grid, which shows its cursor on the selected byte")
+        # Three right and one down from 1A5 is 1B8, cell 120 of the page at 320.
         screen.keys("Right", "Right", "Right", "Down")
         before = screen.visible_windows("^Kolvane$")
         screen.keys("Return")
@@ -420,13 +421,13 @@ def main():
         wait_for(lambda: dialog not in screen.visible_windows("."), "the palette dialog closed")
         screen.focus(window)
         screen.keys("alt+s")
-        expected[339] = 0x16
+        expected[0x1B8] = 0x16
         wait_for(saved, "the file saved from the keyboard")
         expect(True, "an edit made with the keyboard alone is in the file")
-        tab_to_grid(19)  # Alt+S put the focus on the Save button
+        tab_to_grid(0x1B8 - 320)  # Alt+S put the focus on the Save button
 
         # Page Down is the scroll bar's large step (ten pages, held at the last, 6), and the
-        # wheel over the grid turns the scroll bar as over the bar itself (three pages a notch).
+        # wheel over the grid turns the scroll bar as over the bar itself (one page a notch).
         screen.keys("Page_Down")
         wait_for(page_shows(960), "page 6 after Page Down")
         expect(True, "Page Down pages the view")
@@ -434,7 +435,7 @@ def main():
         wait_for(page_shows(0), "page 0 after Ctrl+Home")
         screen.xdotool("mousemove", "--sync", str(cell(40)[0]), str(cell(40)[1]))
         screen.xdotool("click", "5")
-        wait_for(page_shows(480), "page 3 after the wheel over the grid")
+        wait_for(page_shows(160), "page 1 after one notch of the wheel over the grid")
         expect(True, "the wheel over the grid pages the view")
         return 0
     except Failure as failure:

@@ -1,3 +1,5 @@
+#include "accessibility.h"
+
 #include <QApplication>
 #include <QFont>
 
@@ -9,6 +11,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    kolvane::InstallAccessibleFactories();
     // What the windows' own figures are drawn for: a desktop font whose text fits the pixel
     // design. The layout tests set other fonts row by row; no test takes the machine's.
     QFont reference(QStringLiteral("Liberation Sans"));

@@ -39,26 +39,21 @@ constexpr int CLIENT_WIDTH = 609;
 constexpr int CLIENT_HEIGHT = 355;
 constexpr int CELL_SIZE = 32;
 
-// A cell's caption as the grid holds it. Pages show the same few again and again (two hex digits
-// of a colour byte, or the placeholder), so those are made once and shared, not allocated anew
-// for every cell of every page.
-QString CaptionText(std::string_view caption)
+// A cell's caption as the grid holds it, picked by the byte the cell shows. Pages show the same
+// few again and again (two hex digits of a colour byte, or the placeholder), so those are made
+// once and shared, not allocated anew for every cell of every page.
+const QString &CaptionText(const CellState &state)
 {
-    static const std::array<QString, 256> twoDigits = [] {
-        std::array<QString, 256> texts;
+    static const std::array<QString, PALETTE_ENTRIES> twoDigits = [] {
+        std::array<QString, PALETTE_ENTRIES> texts;
         for (std::size_t v = 0; v < texts.size(); ++v)
             texts[v] = QString::fromStdString(PadHex(Hex(v), 2));
         return texts;
     }();
     static const QString placeholder = QStringLiteral("X");
-    const QLatin1String text(caption.data(), static_cast<qsizetype>(caption.size()));
-    if (caption.size() == 2) {
-        if (const auto value = ParseHexBelow(caption, 256); value && twoDigits[*value] == text)
-            return twoDigits[*value];
-    }
-    if (placeholder == text)
-        return placeholder;
-    return QString(text);
+    if (state.kind == CellKind::Colour && state.value && *state.value < PALETTE_ENTRIES)
+        return twoDigits[*state.value];
+    return placeholder;
 }
 
 QLabel *MakeLabel(QWidget *parent, const QString &text, const QFont &font)
@@ -119,12 +114,7 @@ void frmMain::BuildControls()
     ui.picData->SetDescriber([this](int index) { return DescribeCell(index); });
     connect(ui.picData, &CellGrid::Click, this, &frmMain::lblColor_Click);
     connect(ui.picData, &CellGrid::DblClick, this, &frmMain::lblColor_DblClick);
-    // The grid's keyboard pages through the scroll bar, so its change handling draws the page.
-    ui.picData->SetStepper([this](QAbstractSlider::SliderAction action) {
-        const int before = ui.vsFile->value();
-        ui.vsFile->triggerAction(action);
-        return ui.vsFile->value() != before;
-    });
+    connect(ui.picData, &CellGrid::CursorKey, this, &frmMain::picData_CursorKey);
     placement->Add(ui.picData, {72, 8, 512, 320}, PixelLayout::Fit::Fixed);
 
     ui.vsFile = new VScrollBar(client);
@@ -248,7 +238,7 @@ void frmMain::SetScrollValue(int value)
 
 void frmMain::ApplyPageView(const PageView &view)
 {
-    const QString placeholder = CaptionText("X");
+    const QString &placeholder = CaptionText(CellState{});
     CellGrid &grid = *ui.picData;
     for (int k = 0; k < BYTES_PER_PAGE; ++k) {
         ColorCell &cell = grid.Cell(k);
@@ -271,11 +261,11 @@ void frmMain::ApplyPageView(const PageView &view)
         ColorCell &cell = grid.Cell(k);
         cell.SetForeColor(state.text);
         cell.SetBackColor(state.fill);
-        cell.SetCaption(CaptionText(state.caption));
+        cell.SetCaption(CaptionText(state));
         cell.SetTag(state.tag);
     }
-    viewStart_ = view.start;
     grid.NotifyCellsChanged();
+    MarkSelectedCell();
     emit PageShown(view.start);
 }
 
@@ -286,7 +276,26 @@ QString frmMain::SelectedOffsetCaption() const
 
 void frmMain::SetOffsetCaption(const std::string &caption)
 {
-    ui.lblOffset->setText(ToQString(caption));
+    SetSelectedOffset(ToQString(caption));
+}
+
+void frmMain::SetSelectedOffset(const QString &caption)
+{
+    ui.lblOffset->setText(caption);
+    MarkSelectedCell();
+}
+
+std::int64_t frmMain::SelectedOffset() const
+{
+    return OffsetFromCaption(ui.lblOffset->text().toStdString());
+}
+
+void frmMain::MarkSelectedCell()
+{
+    const std::int64_t selected = SelectedOffset();
+    const std::int64_t cell = selected - global_.CurrentView().start;
+    const bool onPage = selected >= 0 && cell >= 0 && cell < BYTES_PER_PAGE;
+    ui.picData->MarkCursor(onPage ? static_cast<int>(cell) : -1);
 }
 
 void frmMain::SetColourDisplay(Colour swatch, const std::string &valueCaption)
@@ -322,7 +331,7 @@ void frmMain::OpenChosenFile(const std::filesystem::path &path)
 {
     if (!global_.OpenRom(path))
         return;
-    ui.lblOffset->setText(QStringLiteral("0x00000000"));
+    SetSelectedOffset(QStringLiteral("0x00000000"));
     EnableFileControls(true);
 }
 
@@ -384,7 +393,7 @@ void frmMain::vsFile_Scroll()
 
 std::optional<std::int32_t> frmMain::OffsetOfCell(int index) const
 {
-    const std::int64_t position = std::int64_t{viewStart_} + index;
+    const std::int64_t position = std::int64_t{global_.CurrentView().start} + index;
     if (!global_.HasImage() || position >= global_.N())
         return std::nullopt;
     return static_cast<std::int32_t>(position);
@@ -393,13 +402,13 @@ std::optional<std::int32_t> frmMain::OffsetOfCell(int index) const
 void frmMain::lblColor_Click(int index)
 {
     const ColorCell &cell = lblColor(index);
-    const std::int64_t position = std::int64_t{viewStart_} + index;
+    const std::int64_t position = std::int64_t{global_.CurrentView().start} + index;
     // A cell past the end carries the tag of whatever page it last showed a byte for; it shows
     // its own position instead, an offset at or past the end that names no byte.
     if (OffsetOfCell(index))
-        ui.lblOffset->setText(QStringLiteral("0x") + QString::fromStdString(PadHex(cell.Tag(), 8)));
+        SetSelectedOffset(QStringLiteral("0x") + QString::fromStdString(PadHex(cell.Tag(), 8)));
     else
-        ui.lblOffset->setText(ToQString(OffsetCaption(position)));
+        SetSelectedOffset(ToQString(OffsetCaption(position)));
     const ColourDisplay display = ColourDisplayFor(cell.Caption().toStdString(), cell.BackColor());
     SetColourDisplay(display.swatch, display.value);
 }
@@ -410,6 +419,22 @@ void frmMain::lblColor_DblClick(int index)
         frmPal_ = std::make_unique<frmPal>(*this, dialogs_);
     const ColorCell &cell = lblColor(index);
     frmPal_->Open(cell.Caption(), cell.BackColor(), OffsetOfCell(index));
+}
+
+void frmMain::picData_CursorKey(CursorAction action)
+{
+    const GridPlace from{ui.vsFile->value(), global_.CurrentView().start, SelectedOffset()};
+    const GridPlace to
+        = MoveGridCursor(from, action, {global_.N(), ui.vsFile->maximum(), ui.vsFile->pageStep()});
+    if (to == from)
+        return;
+    // A new scroll value draws its page from the start; a page it does not move to, or one
+    // started elsewhere by Goto or Find, is drawn here.
+    ui.vsFile->setValue(to.scrollValue);
+    if (global_.CurrentView().start != to.viewStart)
+        global_.ShowPage(static_cast<std::int32_t>(to.viewStart));
+    if (to.cursor != from.cursor)
+        lblColor_Click(static_cast<int>(to.cursor - to.viewStart));
 }
 
 bool frmMain::eventFilter(QObject *watched, QEvent *event)

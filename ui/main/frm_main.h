@@ -107,6 +107,7 @@ public slots:
     void vsFile_Scroll();
     void lblColor_Click(int index);
     void lblColor_DblClick(int index);
+    void picData_CursorKey(kolvane::CursorAction action);
 
 signals:
     // A page view was put on the grid, starting at `start`.
@@ -121,13 +122,15 @@ private:
     void BuildMenus();
     void Form_Load(const std::filesystem::path &programDir);
     void Form_Unload();
+    // The selection display's offset, which the grid's cursor marks where it is on the page.
+    void SetSelectedOffset(const QString &caption);
+    [[nodiscard]] std::int64_t SelectedOffset() const;
+    void MarkSelectedCell();
     // What a screen reader reads for a cell: its offset and its value or "X".
     [[nodiscard]] QString DescribeCell(int index) const;
 
     UserDialogs &dialogs_;
     modGlobal global_{*this};
-    // Where the page on screen starts; a cell at or past the image's end stands for no byte.
-    std::int32_t viewStart_ = 0;
     std::unique_ptr<frmPal> frmPal_;
     std::unique_ptr<frmFind> frmFind_;
 };

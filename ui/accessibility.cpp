@@ -1,0 +1,15 @@
+#include "accessibility.h"
+
+#include "cell_grid_accessible.h"
+
+#include <QAccessible>
+
+namespace kolvane {
+
+void InstallAccessibleFactories()
+{
+    // Qt keeps each factory once, however often it is installed.
+    QAccessible::installFactory(CellGridAccessibleFactory);
+}
+
+} // namespace kolvane
