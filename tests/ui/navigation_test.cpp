@@ -365,3 +365,49 @@ TEST_F(Gestures, ASplitPairLeavesNoStateBehind)
 
 } // namespace
 } // namespace kolvane::testing
+
+namespace kolvane::testing {
+namespace {
+
+// The rows and columns of `image` that hold a pixel other than `fill`.
+QRect InkIn(const QImage &image, QRgb fill)
+{
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != fill)
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    return ink;
+}
+
+// Captions stand against the cell's right edge, drawn from its top as a label draws them, so
+// each row's captions are level with that row's line of the offset column; the rest of the cell
+// is its fill alone. "X" follows the same rule.
+TEST_F(Navigation, CaptionsStandAtTheTopRightOfTheirCellsLevelWithTheOffsets)
+{
+    // Page 2 holds 0F at 1A5 (cell 101) and 80, shown as "X", at 1A6 (cell 102).
+    for (const auto [page, k] : {std::pair{0, 0}, {0, 17}, {0, 159}, {2, 101}, {2, 102}}) {
+        SCOPED_TRACE(::testing::Message() << "page " << page << ", cell " << k);
+        ui().vsFile->setValue(page);
+        const QImage grid = ui().picData->grab().toImage();
+        const QImage offsets = ui().picOffset->grab().toImage();
+        const QRect cell = Cell(k).Geometry();
+        const QImage tile = grid.copy(cell);
+        const QRect ink = InkIn(tile, tile.pixel(0, cell.height() - 1));
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_GE(ink.right(), cell.width() - 3); // flush right, but for the glyph's bearing
+        EXPECT_GE(ink.left(), cell.width() / 2);
+        EXPECT_LT(ink.bottom(), cell.height() / 2);
+
+        const int row = k / 16;
+        const QRect line = InkIn(offsets.copy(0, 32 * row, offsets.width(), 32), qRgb(0, 0, 0));
+        ASSERT_FALSE(line.isEmpty());
+        EXPECT_LE(std::abs(ink.top() - line.top()), 2)
+            << "caption " << ink.top() << ", line " << line.top();
+    }
+}
+
+} // namespace
+} // namespace kolvane::testing
