@@ -437,6 +437,32 @@ def main():
         screen.xdotool("click", "5")
         wait_for(page_shows(160), "page 1 after one notch of the wheel over the grid")
         expect(True, "the wheel over the grid pages the view")
+
+        # A press on cell 20 (offset 180) released over cell 21 clicks nothing; the quick press
+        # back on cell 20 is a first press of its own, which clicks on release, and the press
+        # after that opens the dialog on offset 180. OK then writes there and nowhere else.
+        a, b = cell(20), cell(21)
+        before = screen.visible_windows("^Kolvane$")
+        screen.xdotool("mousemove", "--sync", str(a[0]), str(a[1]), "mousedown", "1",
+                       "mousemove", "--sync", str(b[0]), str(b[1]), "mouseup", "1",
+                       "mousemove", "--sync", str(a[0]), str(a[1]), "mousedown", "1",
+                       "mouseup", "1", "mousedown", "1", "mouseup", "1")
+        dialog = wait_for(lambda: sorted(screen.visible_windows("^Kolvane$") - before),
+                          "the palette dialog after the split press")[0]
+        screen.focus(dialog)
+        swatch = 0x21
+        dialog_geometry = dict(line.split("=") for line in
+                               screen.xdotool("getwindowgeometry", "--shell", dialog).split())
+        dx, dy = int(dialog_geometry["X"]), int(dialog_geometry["Y"])
+        screen.click(dx + 80 + 16 * (swatch % 16) + 8, dy + 8 + 16 * (swatch // 16) + 8)
+        screen.focus(dialog)
+        screen.keys("Return")
+        wait_for(lambda: dialog not in screen.visible_windows("."), "the palette dialog closed")
+        screen.focus(window)
+        screen.keys("alt+s")
+        expected[160 + 20] = swatch
+        wait_for(saved, "the file saved after the split press")
+        expect(True, "a press released elsewhere pairs with nothing; the edit lands on its byte")
         return 0
     except Failure as failure:
         print("FAIL:", failure)
