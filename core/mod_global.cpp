@@ -86,6 +86,7 @@ bool modGlobal::LoadRom(const std::filesystem::path &path)
         return false;
 
     rom_ = RomImage{std::move(data), size, path};
+    ++loads_;
     window_.SetScrollMax(N() / BYTES_PER_PAGE);
     return true;
 }

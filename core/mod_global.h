@@ -43,6 +43,9 @@ public:
     [[nodiscard]] const PaletteTable &PaletteColors() const { return paletteColors_; }
 
     [[nodiscard]] bool HasImage() const { return rom_.has_value(); }
+    // Counts the images loaded so far: what was opened on one image can tell that another has
+    // since replaced it.
+    [[nodiscard]] std::uint64_t ImageNumber() const { return loads_; }
     // Empty while there is no image; HasImage() tells that apart from an empty image.
     [[nodiscard]] std::span<const std::uint8_t> RomData() const;
     [[nodiscard]] std::filesystem::path RomPath() const;
@@ -84,6 +87,7 @@ private:
     WindowPort &window_;
     PaletteTable paletteColors_{};
     std::optional<RomImage> rom_;
+    std::uint64_t loads_ = 0;
     PageView view_;
 };
 

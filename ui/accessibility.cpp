@@ -1,6 +1,7 @@
 #include "accessibility.h"
 
 #include "cell_grid_accessible.h"
+#include "scroll_bar.h"
 
 #include <QAccessible>
 
@@ -10,6 +11,7 @@ void InstallAccessibleFactories()
 {
     // Qt keeps each factory once, however often it is installed.
     QAccessible::installFactory(CellGridAccessibleFactory);
+    QAccessible::installFactory(ScrollBarAccessibleFactory);
 }
 
 } // namespace kolvane

@@ -1,11 +1,60 @@
 #include "scroll_bar.h"
 
+#include "modality.h"
+
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 #include <QWheelEvent>
 
 namespace kolvane {
+
+namespace {
+
+class ScrollBarAccessible : public QAccessibleWidget, public QAccessibleValueInterface
+{
+public:
+    explicit ScrollBarAccessible(VScrollBar *bar)
+        : QAccessibleWidget(bar, QAccessible::ScrollBar)
+    {}
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return QString::number(Bar()->value());
+        return QAccessibleWidget::text(t);
+    }
+
+    // QAccessibleValueInterface
+    QVariant currentValue() const override { return Bar()->value(); }
+    void setCurrentValue(const QVariant &value) override
+    {
+        if (Bar()->isEnabled() && !IsBlockedByModal(*Bar()))
+            Bar()->setValue(value.toInt());
+    }
+    QVariant maximumValue() const override { return Bar()->maximum(); }
+    QVariant minimumValue() const override { return Bar()->minimum(); }
+    QVariant minimumStepSize() const override { return Bar()->singleStep(); }
+
+private:
+    VScrollBar *Bar() const { return static_cast<VScrollBar *>(widget()); }
+};
+
+} // namespace
+
+QAccessibleInterface *ScrollBarAccessibleFactory(const QString &, QObject *object)
+{
+    if (auto *bar = qobject_cast<VScrollBar *>(object))
+        return new ScrollBarAccessible(bar);
+    return nullptr;
+}
 
 VScrollBar::VScrollBar(QWidget *parent)
     : QScrollBar(Qt::Vertical, parent)

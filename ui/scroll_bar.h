@@ -2,6 +2,8 @@
 
 #include <QScrollBar>
 
+class QAccessibleInterface;
+
 namespace kolvane {
 
 // A vertical scroll bar with two events: Change, whenever the value changes (an arrow, the track,
@@ -29,5 +31,9 @@ private:
     int valueAtPress_ = 0;
     int wheelRemainder_ = 0; // of a notch, in angle units: up is positive
 };
+
+// The scroll bar to assistive technology: its value, which can be set as the thumb sets it,
+// except while a modal window blocks the scroll bar's own.
+QAccessibleInterface *ScrollBarAccessibleFactory(const QString &className, QObject *object);
 
 } // namespace kolvane

@@ -388,7 +388,7 @@ QRect InkIn(const QImage &image, QRgb fill)
 TEST_F(Navigation, CaptionsStandAtTheTopRightOfTheirCellsLevelWithTheOffsets)
 {
     // Page 2 holds 0F at 1A5 (cell 101) and 80, shown as "X", at 1A6 (cell 102).
-    for (const auto [page, k] : {std::pair{0, 0}, {0, 17}, {0, 159}, {2, 101}, {2, 102}}) {
+    for (const auto &[page, k] : {std::pair{0, 0}, {0, 17}, {0, 159}, {2, 101}, {2, 102}}) {
         SCOPED_TRACE(::testing::Message() << "page " << page << ", cell " << k);
         ui().vsFile->setValue(page);
         const QImage grid = ui().picData->grab().toImage();

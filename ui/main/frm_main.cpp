@@ -4,6 +4,7 @@
 #include "fonts.h"
 #include "hex.h"
 #include "menu.h"
+#include "modality.h"
 #include "palette/frm_pal.h"
 #include "picture_box.h"
 #include "pixel_layout.h"
@@ -12,6 +13,7 @@
 #include "selection.h"
 #include "user_dialogs.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -149,7 +151,8 @@ void frmMain::BuildControls()
     ui.cmdSave = new QPushButton(QStringLiteral("&Save"), client);
     ui.cmdSave->setEnabled(false);
     ui.cmdSave->setAutoDefault(false);
-    connect(ui.cmdSave, &QPushButton::clicked, this, &frmMain::cmdSave_Click);
+    connect(ui.cmdSave, &QPushButton::clicked, this,
+            [this] { RunCommand(&frmMain::cmdSave_Click); });
     placement->Add(ui.cmdSave, {272, 336, 41, 17});
 
     ui.Label1[2] = MakeLabel(client, QStringLiteral("Double-click a color to edit"), labelFont);
@@ -185,12 +188,15 @@ void frmMain::BuildMenus()
     // A menu-bar entry with no items: choosing it runs About at once.
     ui.mnuAbout = menuBar()->addAction(QStringLiteral("&About"));
 
-    connect(ui.mnuFileOpen, &QAction::triggered, this, &frmMain::mnuFileOpen_Click);
-    connect(ui.mnuFileSave, &QAction::triggered, this, &frmMain::mnuFileSave_Click);
-    connect(ui.mnuFileQuit, &QAction::triggered, this, &frmMain::mnuFileQuit_Click);
-    connect(ui.mnuEditGoto, &QAction::triggered, this, &frmMain::mnuEditGoto_Click);
-    connect(ui.mnuEditFind, &QAction::triggered, this, &frmMain::mnuEditFind_Click);
-    connect(ui.mnuAbout, &QAction::triggered, this, &frmMain::mnuAbout_Click);
+    const auto command = [this](QAction *action, void (frmMain::*handler)()) {
+        connect(action, &QAction::triggered, this, [this, handler] { RunCommand(handler); });
+    };
+    command(ui.mnuFileOpen, &frmMain::mnuFileOpen_Click);
+    command(ui.mnuFileSave, &frmMain::mnuFileSave_Click);
+    command(ui.mnuFileQuit, &frmMain::mnuFileQuit_Click);
+    command(ui.mnuEditGoto, &frmMain::mnuEditGoto_Click);
+    command(ui.mnuEditFind, &frmMain::mnuEditFind_Click);
+    command(ui.mnuAbout, &frmMain::mnuAbout_Click);
 }
 
 void frmMain::Form_Load(const std::filesystem::path &programDir)
@@ -318,6 +324,27 @@ QString frmMain::DescribeCell(int index) const
 }
 
 // --- Handlers -----------------------------------------------------------------------------------
+
+void frmMain::RunCommand(void (frmMain::*handler)())
+{
+    // The windowing system keeps the mouse and the keys from a window that a modal one blocks;
+    // an item pressed through assistive technology gets the same answer.
+    if (IsBlockedByModal(*this))
+        return;
+    if (!QAccessible::isActive()) {
+        (this->*handler)();
+        return;
+    }
+    // Through assistive technology the press of an item is a call that waits for its answer:
+    // answered first, and the command (which may open a modal window) runs from the event loop.
+    QMetaObject::invokeMethod(
+        this,
+        [this, handler] {
+            if (!IsBlockedByModal(*this))
+                (this->*handler)();
+        },
+        Qt::QueuedConnection);
+}
 
 void frmMain::mnuFileOpen_Click()
 {

@@ -119,6 +119,8 @@ protected:
 
 private:
     void BuildControls();
+    // Runs a command of a menu item or button as the user asked for it.
+    void RunCommand(void (frmMain::*handler)());
     void BuildMenus();
     void Form_Load(const std::filesystem::path &programDir);
     void Form_Unload();

@@ -127,6 +127,7 @@ void frmPal::Open(const QString &caption, Colour fill, std::optional<std::int32_
     ui.lblHx->adjustSize();
     ui.picColor->SetBackColor(fill);
     cellOffset_ = cellOffset;
+    imageAtOpening_ = owner_.Global().ImageNumber();
     // Each opening starts the keyboard at the head of the focus order, the preview.
     ui.picColor->setFocus(Qt::OtherFocusReason);
     dialogs_.ShowModal(*this);
@@ -144,9 +145,11 @@ void frmPal::cmdOk_Click()
 {
     const std::int64_t offset = OffsetFromCaption(owner_.SelectedOffsetCaption().toStdString());
     const std::optional<std::uint64_t> value = ParseHexBelow(ui.lblHx->text().toStdString(), 0x100);
-    // Only the double-clicked cell's own byte is ever written, and only with a byte value: a
-    // cell past the end, or an "X" caption that no swatch replaced, writes nothing.
-    if (value && cellOffset_ && *cellOffset_ == offset)
+    // Only the double-clicked cell's own byte is ever written, and only with a byte value, into
+    // the image the dialog was opened on: a cell past the end, an "X" caption that no swatch
+    // replaced, or an image loaded since, writes nothing.
+    if (value && cellOffset_ && *cellOffset_ == offset
+        && owner_.Global().ImageNumber() == imageAtOpening_)
         owner_.Global().WriteByte(offset, static_cast<std::uint8_t>(*value));
     owner_.Global().ShowPage(owner_.ScrollValue() * BYTES_PER_PAGE);
     hide();

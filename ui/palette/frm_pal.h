@@ -61,6 +61,7 @@ private:
     PixelLayout *layout_ = nullptr;
     // The image offset of the cell the dialog was opened on; nothing for a cell past the end.
     std::optional<std::int32_t> cellOffset_;
+    std::uint64_t imageAtOpening_ = 0;
 };
 
 } // namespace kolvane
