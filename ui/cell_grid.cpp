@@ -67,16 +67,27 @@ QString CellGrid::AccessibleNameOf(int index) const
     return describer_ ? describer_(index) : Cell(index).Caption();
 }
 
-void CellGrid::NotifyCellsChanged()
+void CellGrid::PageChanged(int cursor)
 {
+    cursor_ = cursor >= 0 && cursor < Count() ? cursor : -1;
+    update();
     if (!QAccessible::isActive())
         return;
+    // The cells now stand for other bytes: assistive technology gets new objects for them, so
+    // that the cursor's cell is a new focus even where the cursor kept its place on the grid.
+    QAccessibleTableModelChangeEvent reset(this, QAccessibleTableModelChangeEvent::ModelReset);
+    QAccessible::updateAccessibility(&reset);
+    AnnounceCursor();
+}
+
+void CellGrid::NotifyNameChanged(int index)
+{
+    if (index < 0 || !QAccessible::isActive())
+        return;
     QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(this);
-    for (int i = 0; i < Count(); ++i) {
-        if (QAccessibleInterface *cell = grid->child(i)) {
-            QAccessibleEvent event(cell, QAccessible::NameChanged);
-            QAccessible::updateAccessibility(&event);
-        }
+    if (QAccessibleInterface *cell = grid ? grid->child(index) : nullptr) {
+        QAccessibleEvent event(cell, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
     }
 }
 
@@ -172,11 +183,13 @@ void CellGrid::MarkCursor(int index)
         index = -1;
     if (index == cursor_)
         return;
-    if (cursor_ >= 0)
-        update(Cell(cursor_).Geometry());
-    cursor_ = index;
-    if (cursor_ >= 0)
-        update(Cell(cursor_).Geometry());
+    const int previous = std::exchange(cursor_, index);
+    for (const int cell : {previous, cursor_}) {
+        if (cell >= 0) {
+            update(Cell(cell).Geometry());
+            NotifyNameChanged(cell); // the cursor's cell is read with its offset
+        }
+    }
     AnnounceCursor();
 }
 

@@ -83,8 +83,9 @@ public:
     using Describer = std::function<QString(int index)>;
     void SetDescriber(Describer describer) { describer_ = std::move(describer); }
     [[nodiscard]] QString AccessibleNameOf(int index) const;
-    // Tells assistive technology that what the cells stand for has changed.
-    void NotifyCellsChanged();
+    // The cells stand for other bytes now, `cursor` (-1: none) the cursor's cell among them:
+    // assistive technology hears the byte under the cursor.
+    void PageChanged(int cursor);
 
     // The cursor's cell, or -1 when the selected byte is not on the page. Its frame shows while
     // the grid has the focus and the keyboard brought the focus or last moved the cursor; a
@@ -120,6 +121,7 @@ private:
     void ShowCursorFrame(bool shown);
     // Tells assistive technology where the cursor now is.
     void AnnounceCursor();
+    void NotifyNameChanged(int index);
     // A cell's look, drawn once for each caption, fill and text colour and then only copied:
     // a page has at most 65 of them (64 colours and the placeholder).
     struct TileKey

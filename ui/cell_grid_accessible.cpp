@@ -7,6 +7,8 @@
 #include <QAccessibleWidget>
 #include <QPointer>
 
+#include <utility>
+
 namespace kolvane {
 
 namespace {
@@ -182,7 +184,15 @@ public:
     bool selectColumn(int) override { return false; }
     bool unselectRow(int) override { return false; }
     bool unselectColumn(int) override { return false; }
-    void modelChange(QAccessibleTableModelChangeEvent *) override {}
+    // Whatever changed, the cells are made anew as they are asked for: their objects stand for
+    // the bytes of one page.
+    void modelChange(QAccessibleTableModelChangeEvent *) override
+    {
+        for (QAccessible::Id &id : cells_) {
+            if (id != 0)
+                QAccessible::deleteAccessibleInterface(std::exchange(id, 0));
+        }
+    }
 
 private:
     CellGrid *Grid() const { return static_cast<CellGrid *>(widget()); }

@@ -103,7 +103,7 @@ def main():
         expect(table.nRows == 10 and table.nColumns == 16,
                f"the grid is a table of 10 rows and 16 columns ({table.nRows} x {table.nColumns})")
         cell = table.getAccessibleAt(2, 5)
-        expect(cell.name == "0x00000025, 25", f"cell 2, 5 reads its offset and value ({cell.name})")
+        expect(cell.name == "25", f"cell 2, 5, away from the cursor, reads its value ({cell.name})")
         names = [n.lower() for n in action_names(cell)]
         expect("press" in names and "setfocus" in names, f"a cell can be focused and pressed ({names})")
         expect(find(app, pyatspi.ROLE_SCROLL_BAR, "Pages") is not None, "the scroll bar is Pages")

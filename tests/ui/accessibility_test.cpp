@@ -31,10 +31,15 @@ TEST_F(Accessibility, CellsReadTheirOffsetAndValueAndFollowThePage)
     bytes[0] = 0x0F;
     bytes[161] = 0x30;
     OpenNew("a.nes", bytes);
+    // The cursor's cell, on the selected byte, is read with its offset; the rest of a row by
+    // what they show, so that a row read whole tells where the cursor is.
     EXPECT_EQ(NameOfCell(ui().picData, 0), "0x00000000, 0F");
-    EXPECT_EQ(NameOfCell(ui().picData, 1), "0x00000001, X");
+    EXPECT_EQ(NameOfCell(ui().picData, 1), "X");
 
     ui().vsFile->setValue(1); // offsets 160 to 199, then past the end
+    EXPECT_EQ(NameOfCell(ui().picData, 0), "X");
+    EXPECT_EQ(NameOfCell(ui().picData, 1), "30");
+    ClickCell(1);
     EXPECT_EQ(NameOfCell(ui().picData, 1), "0x000000A1, 30");
     EXPECT_EQ(NameOfCell(ui().picData, 100), "No byte, X");
     EXPECT_EQ(table->indexOfChild(table->child(37)), 37);
@@ -69,7 +74,7 @@ TEST_F(Accessibility, TheGridIsATableWhoseSelectedCellIsTheCursorAndWhoseCellsAc
     EXPECT_EQ(table->columnCount(), 16);
     QAccessibleInterface *cell = table->cellAt(2, 5); // cell 37
     ASSERT_NE(cell, nullptr);
-    EXPECT_EQ(cell->text(QAccessible::Name), "0x00000025, 25");
+    EXPECT_EQ(cell->text(QAccessible::Name), "25");
     ASSERT_NE(cell->tableCellInterface(), nullptr);
     EXPECT_EQ(cell->tableCellInterface()->rowIndex(), 2);
     EXPECT_EQ(cell->tableCellInterface()->columnIndex(), 5);
@@ -81,6 +86,7 @@ TEST_F(Accessibility, TheGridIsATableWhoseSelectedCellIsTheCursorAndWhoseCellsAc
     actions->doAction(QAccessibleActionInterface::setFocusAction());
     EXPECT_EQ(ui().picData->CursorCell(), 37);
     EXPECT_EQ(ui().lblOffset->text(), "0x00000025");
+    EXPECT_EQ(cell->text(QAccessible::Name), "0x00000025, 25");
     ASSERT_EQ(table->selectedCells().size(), 1);
     EXPECT_EQ(table->selectedCells()[0], cell);
     EXPECT_TRUE(cell->state().selected);

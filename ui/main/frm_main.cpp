@@ -270,8 +270,7 @@ void frmMain::ApplyPageView(const PageView &view)
         cell.SetCaption(CaptionText(state));
         cell.SetTag(state.tag);
     }
-    grid.NotifyCellsChanged();
-    MarkSelectedCell();
+    grid.PageChanged(SelectedCell());
     emit PageShown(view.start);
 }
 
@@ -296,12 +295,17 @@ std::int64_t frmMain::SelectedOffset() const
     return OffsetFromCaption(ui.lblOffset->text().toStdString());
 }
 
-void frmMain::MarkSelectedCell()
+int frmMain::SelectedCell() const
 {
     const std::int64_t selected = SelectedOffset();
     const std::int64_t cell = selected - global_.CurrentView().start;
     const bool onPage = selected >= 0 && cell >= 0 && cell < BYTES_PER_PAGE;
-    ui.picData->MarkCursor(onPage ? static_cast<int>(cell) : -1);
+    return onPage ? static_cast<int>(cell) : -1;
+}
+
+void frmMain::MarkSelectedCell()
+{
+    ui.picData->MarkCursor(SelectedCell());
 }
 
 void frmMain::SetColourDisplay(Colour swatch, const std::string &valueCaption)
@@ -314,12 +318,16 @@ void frmMain::SetColourDisplay(Colour swatch, const std::string &valueCaption)
 
 QString frmMain::DescribeCell(int index) const
 {
+    // The cursor's cell is read with its offset; the others, read with it as a row, by what
+    // they show, so that the row tells which of its cells the cursor is on.
     const ColorCell &cell = ui.picData->Cell(index);
     if (cell.Caption().isEmpty())
         return QStringLiteral("Empty");
     const std::optional<std::int32_t> offset = OffsetOfCell(index);
     if (!offset)
         return QStringLiteral("No byte, X");
+    if (index != ui.picData->CursorCell())
+        return cell.Caption();
     return ToQString(OffsetCaption(*offset)) + QStringLiteral(", ") + cell.Caption();
 }
 

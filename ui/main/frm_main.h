@@ -127,6 +127,8 @@ private:
     // The selection display's offset, which the grid's cursor marks where it is on the page.
     void SetSelectedOffset(const QString &caption);
     [[nodiscard]] std::int64_t SelectedOffset() const;
+    // The cell that shows the selected byte, or -1 when it is not on the page.
+    [[nodiscard]] int SelectedCell() const;
     void MarkSelectedCell();
     // What a screen reader reads for a cell: its offset and its value or "X".
     [[nodiscard]] QString DescribeCell(int index) const;
