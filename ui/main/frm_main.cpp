@@ -17,7 +17,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
-#include <QFile>
 #include <QIcon>
 #include <QLabel>
 #include <QLayout>
@@ -229,10 +228,17 @@ std::optional<std::filesystem::path> frmMain::DroppedFile(const QMimeData &data)
             urls.append(QUrl(line.trimmed(), QUrl::StrictMode));
     }
     for (const QUrl &url : std::as_const(urls)) {
-        if (url.isValid() && url.isLocalFile() && url.host().isEmpty()) {
-            const QByteArray name = QFile::encodeName(url.toLocalFile());
-            return std::filesystem::path(std::string(name.constData(), name.size()));
-        }
+        if (!url.isValid() || !url.isLocalFile() || !url.host().isEmpty())
+            continue;
+#ifdef Q_OS_WIN
+        return ToPath(url.toLocalFile());
+#else
+        // The address holds the name's bytes percent-encoded. Decoded straight to bytes, a name
+        // that is not UTF-8 keeps them, where text would have replacement characters.
+        const QByteArray name
+            = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        return std::filesystem::path(std::string(name.constData(), name.size()));
+#endif
     }
     return std::nullopt;
 }
