@@ -173,8 +173,8 @@ CommandLine ParseCommandLine(const std::vector<std::string> &arguments)
     return result;
 }
 
-std::optional<std::string> NoDisplayMessage(const CommandLine &commandLine,
-                                            const Environment &environment)
+std::optional<std::string> NoDisplayMessage([[maybe_unused]] const CommandLine &commandLine,
+                                            [[maybe_unused]] const Environment &environment)
 {
 #if defined(_WIN32) || defined(__APPLE__)
     // The desktop is always there.
