@@ -19,8 +19,8 @@ if awk -v f="$folder" '$2 == f || index($2, f "/") == 1 { found = 1 } END { exit
 fi
 rm -rf --one-file-system "$folder"
 
-# Every time stamp the package holds is the last commit's.
-SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+# Every time stamp the package holds is the last commit's, unless the caller fixed one.
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 export SOURCE_DATE_EPOCH
 # Fortify, stack protector, read-only relocations and immediate binding, as Debian builds; the
 # build folder's name is kept out of the program.
