@@ -5,11 +5,11 @@
 #include "user_dialogs.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QScreen>
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char *argv[])
 {
@@ -20,23 +20,41 @@ int main(int argc, char *argv[])
 #endif
     // The arguments are read before any window system is reached, so that --help and a usage
     // error work on a terminal with no display.
-    kolvane::CommandLine commandLine;
-    {
-        QCoreApplication reader(argc, argv);
-        kolvane::NameTheProgram();
-        commandLine = kolvane::ParseCommandLine(std::vector<std::string>(argv, argv + argc));
-    }
+    const std::vector<std::string> arguments(argv, argv + argc);
+    const kolvane::CommandLine commandLine = kolvane::ParseCommandLine(arguments);
     if (commandLine.exitStatus) {
         std::fputs(commandLine.out.c_str(), stdout);
         std::fputs(commandLine.err.c_str(), stderr);
         return *commandLine.exitStatus;
     }
+    if (const auto message = kolvane::NoDisplayMessage(commandLine, [](const char *name) {
+            const char *value = std::getenv(name);
+            return value ? std::optional<std::string>(value) : std::nullopt;
+        })) {
+        std::fputs(message->c_str(), stderr);
+        return 1;
+    }
 
-    QApplication app(argc, argv);
+    // The application object takes its own options (-style, -platform, ...) from what comes
+    // before a "--", and leaves the rest; what it leaves is read again for the file, as bytes.
+    std::vector<char *> toolkitArgv(argv, argv + commandLine.toolkitArguments);
+    toolkitArgv.push_back(nullptr);
+    int toolkitArgc = static_cast<int>(commandLine.toolkitArguments);
+    QApplication app(toolkitArgc, toolkitArgv.data());
     kolvane::NameTheProgram();
     kolvane::InstallAccessibleFactories();
     // The desktop entry's name: the Wayland app id, by which docks find the entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.kolvane.kolvane"));
+
+    std::vector<std::string> left(toolkitArgv.data(), toolkitArgv.data() + toolkitArgc);
+    left.insert(left.end(),
+                arguments.begin() + static_cast<std::ptrdiff_t>(commandLine.toolkitArguments),
+                arguments.end());
+    const kolvane::CommandLine leftOver = kolvane::ParseCommandLine(left);
+    if (leftOver.exitStatus) {
+        std::fputs(leftOver.err.c_str(), stderr);
+        return *leftOver.exitStatus;
+    }
 
     kolvane::QtUserDialogs dialogs;
     kolvane::frmMain window(dialogs, kolvane::ProgramDirectory());
@@ -44,7 +62,22 @@ int main(int argc, char *argv[])
     if (const QScreen *screen = window.screen())
         window.move(screen->availableGeometry().center() - window.rect().center());
     window.show();
-    if (commandLine.file)
-        window.OpenChosenFile(*commandLine.file);
+    if (leftOver.file) {
+        // Said on standard error too, since nothing on screen names the file; the window shows
+        // the refusal as File > Open would. A reason known before reading is told first.
+        std::optional<std::string> refusal = kolvane::OpenRefusal(*leftOver.file, false);
+        if (refusal)
+            std::fputs(refusal->c_str(), stderr);
+        window.OpenChosenFile(*leftOver.file);
+        if (!window.Global().HasImage() && !refusal) {
+            refusal = kolvane::OpenRefusal(*leftOver.file, true);
+            std::fputs(refusal
+                           .value_or("kolvane: cannot open '" + leftOver.file->string()
+                                     + "': it could not be read\n")
+                           .c_str(),
+                       stderr);
+        }
+        std::fflush(stderr);
+    }
     return QApplication::exec();
 }

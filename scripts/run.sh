@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds Kolvane and starts it with the default palette beside it.
+# Sets up what building and running need, builds the program alone (no tests, no benchmarks) and
+# starts it with the default palette beside it. Needs a desktop session (a display to open the
+# window on).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-cmake --preset default >/dev/null
-cmake --build --preset default --target kolvane
-exec build/default/app/kolvane "$@"
+scripts/setup.sh run
+cmake --preset run >/dev/null
+cmake --build --preset run --target kolvane
+exec build/run/app/kolvane "$@"

@@ -1,28 +1,37 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Kolvane need.
+# Installs the Debian packages Kolvane needs. `scripts/setup.sh run` installs only what building
+# and running the program need (what scripts/run.sh uses); with no argument it also installs what
+# the tests, benchmarks, fuzzing and packaging add (what scripts/test.sh uses).
 # Quick when everything is already there: it asks dpkg first and calls apt only for what is missing.
 set -euo pipefail
 
-packages=(
+# Building with tests and benchmarks off, and running: the compiler and build tools, Qt (whose
+# development package brings the platform plug-ins), Highway, and the fonts the windows use.
+run_packages=(
     cmake
     ninja-build
     g++
-    pkg-config
     qt6-base-dev
     libgl-dev
+    libhwy-dev
+    fonts-liberation2
+    fonts-dejavu-core
+)
+
+# What the tests, benchmarks, fuzzing and packaging add.
+test_packages=(
+    pkg-config
     libgtest-dev
     libgmock-dev
     libbenchmark-dev
     libxcb1-dev
-    libhwy-dev
     clang
     libclang-rt-14-dev
-    fonts-liberation2
-    fonts-dejavu-core
     xvfb
     xdotool
     x11-apps
     python3
+    python3-xlib
     x11-utils
     dbus-daemon
     at-spi2-core
@@ -33,6 +42,15 @@ packages=(
     dpkg-dev
     lintian
 )
+
+case "${1:-all}" in
+run) packages=("${run_packages[@]}") ;;
+all) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+*)
+    echo "usage: $0 [run]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

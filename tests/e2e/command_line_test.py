@@ -21,8 +21,16 @@ from e2e_test import (SKIP, Failure, Screen, close, expect, known_palette, main_
 ENDING_ROWS = [
     ("help", ["--help"], 0, b"Usage: ", b""),
     ("version", ["--version"], 0, b"Kolvane 1.0\n", b""),
-    ("unknownOption", ["--bogus"], 2, b"", b"Unknown option 'bogus'"),
+    ("unknownOption", ["--bogus"], 2, b"", b"Unknown option '--bogus'"),
+    ("unknownSingleDash", ["-platfrm", "xcb"], 2, b"", b"Unknown option '-platfrm'"),
     ("twoFiles", ["a.nes", "b.nes"], 2, b"", b"only one FILE"),
+    ("twoAfterEndOfOptions", ["--", "a.nes", "--"], 2, b"", b"only one FILE"),
+    ("optionWithoutItsValue", ["a.nes", "-style"], 2, b"", b"'-style' needs a value"),
+    ("helpAll", ["--help-all"], 0, b"Usage: ", b""),
+    # Where a window would open but no window system can be reached: one line, status 1, and no
+    # core dump (a signal would show as a negative status).
+    ("noDisplay", ["game.nes"], 1, b"",
+     b"kolvane: no display found; start it inside a desktop session, or set QT_QPA_PLATFORM\n"),
 ]
 
 
@@ -32,7 +40,8 @@ def run_ending_rows(program):
     for name, arguments, status, out, err in ENDING_ROWS:
         done = subprocess.run([program, *arguments], env=env, capture_output=True, timeout=30)
         expect(done.returncode == status and done.stdout.startswith(out)
-               and err in done.stderr and (err or not done.stderr),
+               and err in done.stderr and (err or not done.stderr)
+               and (status != 1 or done.stderr == err),
                f"{name}: exit {status} without a window "
                f"(got {done.returncode}, {done.stdout[:40]!r}, {done.stderr[:80]!r})")
 
@@ -58,28 +67,58 @@ def main():
         roms = os.path.join(work, "roms")
         os.mkdir(roms)
         image = bytes((i * 5) % 0x40 for i in range(1000))
-        for name in (b"game.nes", b"Pok\xe9mon.nes"):
+        for name in (b"game.nes", b"Pok\xe9mon.nes", b"-name.nes", b"-reverse"):
             with open(os.path.join(os.fsencode(roms), name), "wb") as f:
                 f.write(image)
         with open(os.path.join(roms, "huge.nes"), "wb") as f:
             f.truncate(5_242_721)
         os.mkdir(os.path.join(roms, "folder.nes"))
+        # A working folder deeper than the system's path limit (4,096 bytes), holding a file:
+        # reached only step by step, as its whole name cannot be passed to the system.
+        deep_steps = ["d" * 200] * 25
+        os.chdir(roms)
+        try:
+            for step in deep_steps:
+                os.mkdir(step)
+                os.chdir(step)
+            with open("deep.nes", "wb") as f:
+                f.write(image)
+        finally:
+            os.chdir(work)
 
-        # (name, argument, what the window shows: "page", "too large" or "empty")
+        def into_deep_folder():
+            os.chdir(roms)
+            for step in deep_steps:
+                os.chdir(step)
+
+        # (name, arguments, what the window shows: "page", "too large" or "empty", the line
+        # standard error holds or None for no "cannot open" line, started in the deep folder)
+        missing_line = b"kolvane: cannot open 'missing.nes': No such file or directory\n"
         starting_rows = [
-            ("noArgument", None, "empty"),
-            ("absoluteFile", os.path.join(roms, "game.nes"), "page"),
-            ("relativeFile", "game.nes", "page"),
-            ("nameNotUtf8", b"Pok\xe9mon.nes", "page"),
-            ("tooLarge", "huge.nes", "too large"),
-            ("missing", "missing.nes", "empty"),
-            ("directory", "folder.nes", "empty"),
+            ("noArgument", [], "empty", None),
+            ("absoluteFile", [os.path.join(roms, "game.nes")], "page", None),
+            ("relativeFile", ["game.nes"], "page", None),
+            ("nameNotUtf8", [b"Pok\xe9mon.nes"], "page", None),
+            ("endOfOptionsThenFile", ["--", "game.nes"], "page", None),
+            ("fileThenEndOfOptions", ["game.nes", "--"], "page", None),
+            ("dashNameAfterEndOfOptions", ["--", "-name.nes"], "page", None),
+            ("toolkitOptionNameAsAFile", ["--", "-reverse"], "page", None),
+            ("toolkitOptions", ["-style", "Fusion", "game.nes", "-platform", "xcb"], "page",
+             None),
+            ("deepFolder", ["deep.nes"], "page", None, True),
+            ("tooLarge", ["huge.nes"], "too large",
+             b"kolvane: cannot open 'huge.nes': the file is larger than 5242720 bytes\n"),
+            ("missing", ["missing.nes"], "empty", missing_line),
+            ("directory", ["folder.nes"], "empty",
+             b"kolvane: cannot open 'folder.nes': Is a directory\n"),
         ]
-        for name, argument, shows in starting_rows:
-            command = [os.path.join(folder, "kolvane")] + ([argument] if argument else [])
+        for name, arguments, shows, says, *deep in starting_rows:
+            command = [os.path.join(folder, "kolvane"), *arguments]
             env = dict(screen.env, QT_QPA_PLATFORM="xcb", HOME=work, XDG_RUNTIME_DIR=work)
             log = tempfile.TemporaryFile()
-            started = subprocess.Popen(command, env=env, cwd=roms, stdout=log, stderr=log)
+            started = subprocess.Popen(command, env=env, cwd=None if deep else roms,
+                                       preexec_fn=into_deep_folder if deep else None,
+                                       stdout=log, stderr=log)
             try:
                 print(f"{name}:")
                 window = main_window(screen, started, log)
@@ -115,6 +154,11 @@ def main():
                            and not screen.visible_windows("^File too large$"),
                            f"{name}: starts with the empty grid and no message")
                 expect(started.poll() is None, f"{name}: the program keeps running")
+                log.seek(0)
+                said = [line + b"\n" for line in log.read().split(b"\n")
+                        if b"cannot open" in line]
+                expect(said == ([says] if says else []),
+                       f"{name}: standard error says {says!r} (said {said!r})")
             finally:
                 started.kill()
                 started.wait()

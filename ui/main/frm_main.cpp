@@ -15,13 +15,17 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QIcon>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
+#include <QUrl>
 
 #include <array>
 #include <string_view>
@@ -177,6 +181,11 @@ void frmMain::BuildMenus()
     ui.mnuFileSave->setEnabled(false);
     ui.mnuFileSep1 = ui.mnuFile->addSeparator();
     ui.mnuFileQuit = ui.mnuFile->addAction(QStringLiteral("&Quit"));
+    // The desktop's own keys for these three (Ctrl+O, Ctrl+S, Ctrl+Q here); like F3 and F5, each
+    // works only while its item is enabled.
+    ui.mnuFileOpen->setShortcuts(QKeySequence::Open);
+    ui.mnuFileSave->setShortcuts(QKeySequence::Save);
+    ui.mnuFileQuit->setShortcuts(QKeySequence::Quit);
 
     ui.mnuEdit = menuBar()->addMenu(QStringLiteral("&Edit"));
     ui.mnuEditGoto = ui.mnuEdit->addAction(QStringLiteral("&Goto"));
@@ -197,6 +206,66 @@ void frmMain::BuildMenus()
     command(ui.mnuEditGoto, &frmMain::mnuEditGoto_Click);
     command(ui.mnuEditFind, &frmMain::mnuEditFind_Click);
     command(ui.mnuAbout, &frmMain::mnuAbout_Click);
+
+    // A file dropped from a file manager opens as File > Open would with its name.
+    setAcceptDrops(true);
+}
+
+// --- Dropping a file on the window ---------------------------------------------------------------
+
+std::optional<std::filesystem::path> frmMain::DroppedFile(const QMimeData &data)
+{
+    if (QApplication::activeModalWidget())
+        return std::nullopt;
+    QList<QUrl> urls = data.urls();
+    // Some sources offer only text: a line of it that is a file's address counts as one.
+    if (urls.isEmpty() && data.hasText()) {
+        for (const QString &line : data.text().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            urls.append(QUrl(line.trimmed(), QUrl::StrictMode));
+    }
+    for (const QUrl &url : std::as_const(urls)) {
+        if (!url.isValid() || !url.isLocalFile() || !url.host().isEmpty())
+            continue;
+#ifdef Q_OS_WIN
+        return ToPath(url.toLocalFile());
+#else
+        // The address holds the name's bytes percent-encoded. Decoded straight to bytes, a name
+        // that is not UTF-8 keeps them, where text would have replacement characters.
+        const QByteArray name
+            = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        return std::filesystem::path(std::string(name.constData(), name.size()));
+#endif
+    }
+    return std::nullopt;
+}
+
+void frmMain::dragEnterEvent(QDragEnterEvent *event)
+{
+    dragMoveEvent(event);
+}
+
+void frmMain::dragMoveEvent(QDragMoveEvent *event)
+{
+    // Accepted or not at every move, so that the pointer shows whether a drop would be taken.
+    if (event->mimeData() && DroppedFile(*event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void frmMain::dropEvent(QDropEvent *event)
+{
+    const std::optional<std::filesystem::path> file
+        = event->mimeData() ? DroppedFile(*event->mimeData()) : std::nullopt;
+    if (!file) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // Opened once the drop is over, so that a box it shows does not keep the file manager
+    // waiting for the drop's answer.
+    QMetaObject::invokeMethod(
+        this, [this, path = *file] { OpenChosenFile(path); }, Qt::QueuedConnection);
 }
 
 void frmMain::Form_Load(const std::filesystem::path &programDir)

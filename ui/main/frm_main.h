@@ -13,6 +13,7 @@
 #include <memory>
 
 class QAction;
+class QMimeData;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -116,6 +117,9 @@ signals:
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void BuildControls();
@@ -130,6 +134,9 @@ private:
     // The cell that shows the selected byte, or -1 when it is not on the page.
     [[nodiscard]] int SelectedCell() const;
     void MarkSelectedCell();
+    // The file a drop would open: the first local file it names, its name as the bytes the
+    // system knows it by; nothing for a drop of no local file, or while a modal dialog is open.
+    [[nodiscard]] static std::optional<std::filesystem::path> DroppedFile(const QMimeData &data);
     // What a screen reader reads for a cell: its offset and its value or "X".
     [[nodiscard]] QString DescribeCell(int index) const;
 
