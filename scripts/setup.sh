@@ -36,6 +36,9 @@ test_packages=(
     dbus-daemon
     at-spi2-core
     python3-pyatspi
+    orca
+    openbox
+    speech-dispatcher
     imagemagick
     appstream
     desktop-file-utils
