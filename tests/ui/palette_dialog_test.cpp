@@ -47,7 +47,7 @@ TEST_F(PaletteDialog, SwatchesAreAllVisibleApartAndClickable)
 {
     Edit(0, [](frmPal &pal) {
         for (int i = 0; i < 64; ++i) {
-            PictureBox *swatch = pal.ui.picNesColor[static_cast<std::size_t>(i)];
+            SwatchButton *swatch = pal.ui.picNesColor[static_cast<std::size_t>(i)];
             ASSERT_TRUE(swatch->isVisible()) << i;
             EXPECT_EQ(swatch->BackColor(), TestPaletteColour(i));
             EXPECT_EQ(swatch->geometry(), QRect(80 + 16 * (i % 16), 8 + 16 * (i / 16), 16, 16))
@@ -163,7 +163,8 @@ TEST_F(PaletteDialog, SwatchesAreBuiltOnce)
     Edit(0, [](frmPal &pal) { pal.ui.cmdCancel->click(); });
     EXPECT_EQ(window->PaletteDialog(), first);
     EXPECT_EQ(first->ui.picNesColor, swatches);
-    EXPECT_EQ(first->findChildren<PictureBox *>().size(), 65); // 64 swatches and the preview
+    EXPECT_EQ(first->findChildren<SwatchButton *>().size(), 64);
+    EXPECT_EQ(first->findChildren<PictureBox *>().size(), 1); // the preview
 }
 
 TEST_F(PaletteDialog, PlaceholderInsideTheImageTakesAPickButNotAnX)
