@@ -11,6 +11,7 @@
 #include "selection.h"
 #include "user_dialogs.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -132,8 +133,12 @@ void frmPal::Open(const QString &caption, Colour fill, std::optional<std::int32_
         = (cellOffset ? QStringLiteral("Byte ") + ToQString(OffsetCaption(*cellOffset))
                       : QStringLiteral("No byte"))
           + QStringLiteral(", colour ") + caption;
-    setAccessibleDescription(edited);
-    ui.picColor->setAccessibleName(edited);
+    if (accessibleDescription() != edited) {
+        setAccessibleDescription(edited);
+        QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+    ui.picColor->Rename(edited);
     // Each opening starts the keyboard at the head of the focus order, the preview.
     ui.picColor->setFocus(Qt::OtherFocusReason);
     dialogs_.ShowModal(*this);
@@ -146,7 +151,7 @@ void frmPal::picNesColor_Click(int index)
     ui.lblHx->adjustSize();
     ui.picColor->SetBackColor(owner_.Global().PaletteColors()[static_cast<std::size_t>(index)]);
     CheckSwatch(static_cast<std::uint64_t>(index));
-    ui.picColor->setAccessibleName(QStringLiteral("New colour ") + ui.lblHx->text());
+    ui.picColor->Rename(QStringLiteral("New colour ") + ui.lblHx->text());
 }
 
 // One swatch is checked at a time: the colour picked, or the cell's own colour until a pick. The
