@@ -78,15 +78,6 @@ void PictureBox::SetBackColor(Colour colour)
     update();
 }
 
-void PictureBox::Rename(const QString &name)
-{
-    if (accessibleName() == name)
-        return;
-    setAccessibleName(name);
-    QAccessibleEvent event(this, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&event);
-}
-
 void PictureBox::Cls()
 {
     lines_.clear();

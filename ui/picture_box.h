@@ -53,9 +53,6 @@ public:
     };
     [[nodiscard]] const std::vector<Line> &Lines() const { return lines_; }
 
-    // Names the box for assistive technology and tells a screen reader of the change.
-    void Rename(const QString &name);
-
 signals:
     void Click();
 

@@ -264,7 +264,7 @@ void frmMain::ApplyPageView(const PageView &view)
             QString::fromLatin1(line.text.data(), static_cast<qsizetype>(line.text.size())));
     }
     // A screen reader reads the column's text: the page's first and last offsets.
-    ui.picOffset->Rename(
+    ui.picOffset->setAccessibleName(
         QStringLiteral("Offsets 0x%1 to 0x%2")
             .arg(ui.picOffset->Lines().front().text, ui.picOffset->Lines().back().text));
 

@@ -11,7 +11,6 @@
 #include "selection.h"
 #include "user_dialogs.h"
 
-#include <QAccessible>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -133,12 +132,8 @@ void frmPal::Open(const QString &caption, Colour fill, std::optional<std::int32_
         = (cellOffset ? QStringLiteral("Byte ") + ToQString(OffsetCaption(*cellOffset))
                       : QStringLiteral("No byte"))
           + QStringLiteral(", colour ") + caption;
-    if (accessibleDescription() != edited) {
-        setAccessibleDescription(edited);
-        QAccessibleEvent event(this, QAccessible::DescriptionChanged);
-        QAccessible::updateAccessibility(&event);
-    }
-    ui.picColor->Rename(edited);
+    setAccessibleDescription(edited);
+    ui.picColor->setAccessibleName(edited);
     // Each opening starts the keyboard at the head of the focus order, the preview.
     ui.picColor->setFocus(Qt::OtherFocusReason);
     dialogs_.ShowModal(*this);
@@ -151,7 +146,7 @@ void frmPal::picNesColor_Click(int index)
     ui.lblHx->adjustSize();
     ui.picColor->SetBackColor(owner_.Global().PaletteColors()[static_cast<std::size_t>(index)]);
     CheckSwatch(static_cast<std::uint64_t>(index));
-    ui.picColor->Rename(QStringLiteral("New colour ") + ui.lblHx->text());
+    ui.picColor->setAccessibleName(QStringLiteral("New colour ") + ui.lblHx->text());
 }
 
 // One swatch is checked at a time: the colour picked, or the cell's own colour until a pick. The
