@@ -107,14 +107,31 @@ def step_what_the_palette_and_the_offsets_say(app, table):
     expect(dialog.description == says, f"the dialog says what it edits ({dialog.description!r})")
     preview = wait_for(lambda: next((n for n in walk(dialog) if n.name == says), None),
                        "the preview named after the byte")
-    expect(preview.getRole() != pyatspi.ROLE_PUSH_BUTTON, "the preview names the byte")
+    expect(preview.getRole() == pyatspi.ROLE_IMAGE,
+           f"the preview is named after the byte ({preview.getRoleName()})")
     swatches = [find(dialog, pyatspi.ROLE_PUSH_BUTTON, f"Colour {i:02X}") for i in range(64)]
-    expect(all(s is not None for s in swatches), "the 64 swatches")
+    expect(all(s is not None for s in swatches), "the dialog has its 64 swatches by name")
     expect([i for i, s in enumerate(swatches) if checked(s)] == [0x22],
            "only the swatch of the byte's colour is checked")
-    act(swatches[0x16], "Press")
-    wait_for(lambda: checked(swatches[0x16]) and not checked(swatches[0x22]),
-             "the picked swatch checked", seconds=20)
+    # What a screen reader hears on a pick: the swatch's checked state changing to true.
+    told = []
+
+    def on_checked(event):
+        told.append((event.source.name, event.detail1))
+    pyatspi.Registry.registerEventListener(on_checked, "object:state-changed:checked")
+    try:
+        act(swatches[0x16], "Press")
+
+        def picked():
+            while GLib.MainContext.default().iteration(False):
+                pass
+            return (checked(swatches[0x16]) and not checked(swatches[0x22])
+                    and ("Colour 16", 1) in told)
+        wait_for(picked, "the picked swatch checked, and an event saying so", seconds=20)
+    finally:
+        pyatspi.Registry.deregisterEventListener(on_checked, "object:state-changed:checked")
+    expect(("Colour 16", 1) in told and ("Colour 22", 0) in told,
+           f"a screen reader is told the pick checked and the colour before unchecked ({told})")
     expect([i for i, s in enumerate(swatches) if checked(s)] == [0x16],
            "the pick is the one swatch checked")
     wait_for(lambda: preview.name == "New colour 16", "the preview named after the pick")
