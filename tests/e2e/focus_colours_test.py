@@ -162,6 +162,31 @@ def ring_differs(shot, place, area):
     return False
 
 
+def tab_round(screen, window, steps, check):
+    """Tabs `steps` times round the window's focus order, with check(shot, step) at each."""
+    shot = Shot(screen, window)
+    for step in range(steps):
+        shot = after_tab(screen, window, shot)
+        check(shot, step)
+
+
+def check_areas(screen, window, place, areas, steps, results, label):
+    """Each area exact at every focus position of a round, and a frame on each at some."""
+    framed = set()
+
+    def check(shot, step):
+        for area in areas:
+            wrong = wrong_pixels(shot, place, area)
+            results.record(f"{label}: {area.name}",
+                           f"after Tab {step + 1}: {wrong} not {area.colour}" if wrong else None)
+            if ring_differs(shot, place, area):
+                framed.add(area.name)
+    tab_round(screen, window, steps, check)
+    missing = [a.name for a in areas if a.name not in framed]
+    results.record(f"{label}: a focus frame shows on each of {len(areas)} controls in turn",
+                   f"none on {missing}" if missing else None)
+
+
 class Results:
     """Each control's result over all focus positions, printed one line a control."""
 
@@ -271,25 +296,11 @@ def run_one(program_dir, rom, style, scale, part, results, log_dir):
         # Round the main window's focus order: offset column, grid, scroll bar, selection
         # display, Save, and back to the start.
         screen.focus(window)
-        framed = set()
-        shot = Shot(screen, window)
-        for step in range(6):
-            shot = after_tab(screen, window, shot)
-            if part == "cells":
-                check_cells(shot, place, cells, results, label)
-                continue
-            for area in main_areas:
-                wrong = wrong_pixels(shot, place, area)
-                results.record(f"{label}: {area.name}",
-                               f"after Tab {step + 1}: {wrong} not {area.colour}" if wrong
-                               else None)
-                if ring_differs(shot, place, area):
-                    framed.add(area.name)
         if part == "cells":
+            tab_round(screen, window, 6, lambda shot, step: check_cells(shot, place, cells,
+                                                                        results, label))
             return
-        for area in main_areas:
-            results.record(f"{label}: {area.name} shows a focus frame",
-                           None if area.name in framed else "no frame at any focus position")
+        check_areas(screen, window, place, main_areas, 6, results, label)
 
         # The palette dialog, opened by a double-click on cell 0x25.
         opened = 0x25
@@ -305,21 +316,8 @@ def run_one(program_dir, rom, style, scale, part, results, log_dir):
         dialog_areas = [preview] + swatches
         wait_for(lambda: not wrong_pixels(Shot(screen, dialog), inner, swatches[63]),
                  f"{label}: the dialog painted", seconds=20)
-        framed = set()
         # The preview, 64 swatches, OK and Cancel, and back to the preview.
-        shot = Shot(screen, dialog)
-        for step in range(68):
-            shot = after_tab(screen, dialog, shot)
-            for area in dialog_areas:
-                wrong = wrong_pixels(shot, inner, area)
-                results.record(f"{label}: {area.name}",
-                               f"after Tab {step + 1}: {wrong} not {area.colour}" if wrong
-                               else None)
-                if ring_differs(shot, inner, area):
-                    framed.add(area.name)
-        missing = [a.name for a in dialog_areas if a.name not in framed]
-        results.record(f"{label}: the preview and every swatch show a focus frame",
-                       f"none on {missing}" if missing else None)
+        check_areas(screen, dialog, inner, dialog_areas, 68, results, label)
         screen.keys("Escape")
     finally:
         if program is not None:
