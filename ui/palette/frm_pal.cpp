@@ -121,10 +121,6 @@ void frmPal::SetCaptionColour(std::uint32_t colour)
 
 void frmPal::Open(const QString &caption, Colour fill, std::optional<std::int32_t> cellOffset)
 {
-    ui.lblHx->setText(caption);
-    ui.lblHx->adjustSize();
-    ui.picColor->SetBackColor(fill);
-    cellOffset_ = cellOffset;
     const std::optional<std::uint64_t> value = ParseHexBelow(caption.toStdString(), 0x100);
     CheckSwatch(value);
     // What the dialog edits, for a screen reader: its title stays the program's name.
@@ -134,6 +130,10 @@ void frmPal::Open(const QString &caption, Colour fill, std::optional<std::int32_
           + QStringLiteral(", colour ") + caption;
     setAccessibleDescription(edited);
     ui.picColor->setAccessibleName(edited);
+    ui.lblHx->setText(caption);
+    ui.lblHx->adjustSize();
+    ui.picColor->SetBackColor(fill);
+    cellOffset_ = cellOffset;
     // Each opening starts the keyboard at the head of the focus order, the preview.
     ui.picColor->setFocus(Qt::OtherFocusReason);
     dialogs_.ShowModal(*this);
