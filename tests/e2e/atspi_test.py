@@ -109,7 +109,7 @@ def step_what_the_palette_and_the_offsets_say(app, table):
                        "the preview named after the byte")
     expect(preview.getRole() == pyatspi.ROLE_IMAGE,
            f"the preview is named after the byte ({preview.getRoleName()})")
-    swatches = [find(dialog, pyatspi.ROLE_PUSH_BUTTON, f"Colour {i:02X}") for i in range(64)]
+    swatches = [find(dialog, pyatspi.ROLE_CHECK_BOX, f"Colour {i:02X}") for i in range(64)]
     expect(all(s is not None for s in swatches), "the dialog has its 64 swatches by name")
     expect([i for i, s in enumerate(swatches) if checked(s)] == [0x22],
            "only the swatch of the byte's colour is checked")
@@ -198,7 +198,7 @@ def main():
                  "the focused cell selected")
         expect(True, "focusing a cell selects it")
         act(target, "Press")
-        swatch = wait_for(lambda: find(app, pyatspi.ROLE_PUSH_BUTTON, "Colour 16"),
+        swatch = wait_for(lambda: find(app, pyatspi.ROLE_CHECK_BOX, "Colour 16"),
                           "the palette dialog's swatch Colour 16")
         expect("press" in [n.lower() for n in action_names(swatch)], "a swatch is a button")
         act(swatch, "Press")

@@ -108,7 +108,7 @@ TEST_F(Accessibility, SwatchesAreButtonsThatPressAndTheColumnAndBarAreNamed)
         auto &pal = static_cast<frmPal &>(dialog);
         QAccessibleInterface *swatch
             = QAccessible::queryAccessibleInterface(pal.ui.picNesColor[0x1A]);
-        EXPECT_EQ(swatch->role(), QAccessible::Button);
+        EXPECT_EQ(swatch->role(), QAccessible::CheckBox);
         EXPECT_EQ(swatch->text(QAccessible::Name), "Colour 1A");
         swatch->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         EXPECT_EQ(pal.ui.lblHx->text(), "1A");

@@ -10,14 +10,14 @@ namespace kolvane {
 
 namespace {
 
-// Qt's own interface for a checkable button calls it a check box and presses it only after a
-// delay. A swatch stays a push button that says whether it is checked, and its press picks the
-// colour at once, as a click does.
+// A checkable button, which is what a screen reader calls a check box: it says "checked" as the
+// pick lands on it. Qt's own interface for one presses it only after a delay; a swatch's press
+// (or toggle) picks the colour at once, as a click does.
 class SwatchAccessible : public QAccessibleWidget
 {
 public:
     explicit SwatchAccessible(SwatchButton *swatch)
-        : QAccessibleWidget(swatch, QAccessible::Button)
+        : QAccessibleWidget(swatch, QAccessible::CheckBox)
     {}
     QAccessible::State state() const override
     {
@@ -31,12 +31,12 @@ public:
     {
         QStringList names = QAccessibleWidget::actionNames();
         if (Swatch()->isEnabled())
-            names.prepend(pressAction());
+            names = QStringList{pressAction(), toggleAction()} + names;
         return names;
     }
     void doAction(const QString &action) override
     {
-        if (action == pressAction()) {
+        if (action == pressAction() || action == toggleAction()) {
             if (Swatch()->isEnabled())
                 Swatch()->click();
         } else {
