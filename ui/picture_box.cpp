@@ -6,39 +6,20 @@
 #include <QAccessibleWidget>
 #include <QFontInfo>
 #include <QFontMetrics>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
 
 namespace kolvane {
 
 namespace {
 
+// A box shows a picture to assistive technology.
 class PictureBoxAccessible : public QAccessibleWidget
 {
 public:
     explicit PictureBoxAccessible(PictureBox *box)
-        : QAccessibleWidget(box, box->IsPressable() ? QAccessible::Button : QAccessible::Graphic)
+        : QAccessibleWidget(box, QAccessible::Graphic)
     {}
-    QStringList actionNames() const override
-    {
-        QStringList names = QAccessibleWidget::actionNames();
-        if (Box()->IsPressable())
-            names.prepend(pressAction());
-        return names;
-    }
-    void doAction(const QString &action) override
-    {
-        if (action == pressAction() && Box()->IsPressable() && Box()->isEnabled())
-            Box()->Press();
-        else
-            QAccessibleWidget::doAction(action);
-    }
-
-private:
-    PictureBox *Box() const { return static_cast<PictureBox *>(widget()); }
 };
 
 QAccessibleInterface *PictureBoxAccessibleFactory(const QString &, QObject *object)
@@ -48,7 +29,34 @@ QAccessibleInterface *PictureBoxAccessibleFactory(const QString &, QObject *obje
     return nullptr;
 }
 
+// The four sides of the ring `inset` pixels inside `r`, one pixel wide.
+void FillRing(QPainter &painter, const QRect &r, int inset, const QColor &colour)
+{
+    const QRect ring = r.adjusted(inset, inset, -inset, -inset);
+    if (ring.width() <= 0 || ring.height() <= 0)
+        return;
+    painter.fillRect(QRect(ring.left(), ring.top(), ring.width(), 1), colour);
+    painter.fillRect(QRect(ring.left(), ring.bottom(), ring.width(), 1), colour);
+    painter.fillRect(QRect(ring.left(), ring.top(), 1, ring.height()), colour);
+    painter.fillRect(QRect(ring.right(), ring.top(), 1, ring.height()), colour);
+}
+
 } // namespace
+
+void PaintColourBox(QPainter &painter, const QWidget &control, Colour fill, bool border)
+{
+    painter.fillRect(control.rect(), ToQColor(fill));
+    if (border)
+        FillRing(painter, control.rect(), 0, control.palette().color(QPalette::Dark));
+}
+
+void PaintFocusFrame(QPainter &painter, const QWidget &control)
+{
+    if (!control.hasFocus())
+        return;
+    FillRing(painter, control.rect(), 0, Qt::black);
+    FillRing(painter, control.rect(), 1, Qt::white);
+}
 
 PictureBox::PictureBox(QWidget *parent, bool border)
     : QWidget(parent)
@@ -152,18 +160,13 @@ void PictureBox::changeEvent(QEvent *event)
 void PictureBox::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), ToQColor(back_));
-    if (border_) {
-        painter.setPen(palette().color(QPalette::Dark));
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
-    if (hasFocus()) {
-        QStyleOptionFocusRect focus;
-        focus.initFrom(this);
-        focus.rect = rect().adjusted(1, 1, -1, -1);
-        focus.backgroundColor = ToQColor(back_);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
-    }
+    PaintColourBox(painter, *this, back_, border_);
+    PrintLines(painter);
+    PaintFocusFrame(painter, *this);
+}
+
+void PictureBox::PrintLines(QPainter &painter) const
+{
     if (lines_.empty())
         return;
     painter.setPen(ToQColor(fore_));
@@ -177,38 +180,6 @@ void PictureBox::paintEvent(QPaintEvent *)
         else
             painter.drawText(baseline, line.text);
     }
-}
-
-void PictureBox::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
-        spaceDown_ = true;
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void PictureBox::keyReleaseEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Space && !event->isAutoRepeat() && spaceDown_) {
-        spaceDown_ = false;
-        emit Click();
-        return;
-    }
-    QWidget::keyReleaseEvent(event);
-}
-
-void PictureBox::focusInEvent(QFocusEvent *event)
-{
-    update();
-    QWidget::focusInEvent(event);
-}
-
-void PictureBox::focusOutEvent(QFocusEvent *event)
-{
-    spaceDown_ = false;
-    update();
-    QWidget::focusOutEvent(event);
 }
 
 void PictureBox::mouseReleaseEvent(QMouseEvent *event)

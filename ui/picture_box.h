@@ -11,11 +11,21 @@
 #include <optional>
 #include <vector>
 
+class QPainter;
+
 namespace kolvane {
 
+// A control that shows a colour paints it over its whole area, with a thin border line at its
+// edge if it has one. The focus never tints the colour: it shows as a frame of two lines over the
+// control's outer 2 pixels, black outside and white inside, so it stands out against any colour,
+// and every pixel inside the frame keeps the fill. Each line is a whole rectangle of its own, so
+// no pen width or antialiasing spreads it at a fractional scale, and the style draws nothing.
+void PaintColourBox(QPainter &painter, const QWidget &control, Colour fill, bool border);
+// Draws the focus frame, if `control` has the focus; painted last, over whatever it holds.
+void PaintFocusFrame(QPainter &painter, const QWidget &control);
+
 // A box with a fill colour, an optional thin border, and lines of text printed at a vertical
-// position in pixels, which stay until the box is cleared. A click on it, or Space while it has
-// the focus, is a Click; the focus shows as a dotted frame just inside its edge.
+// position in pixels, which stay until the box is cleared. A click on it is a Click.
 class PictureBox : public QWidget
 {
     Q_OBJECT
@@ -43,12 +53,6 @@ public:
     };
     [[nodiscard]] const std::vector<Line> &Lines() const { return lines_; }
 
-    // A box that stands for a choice, as a swatch does, is a button to assistive technology,
-    // whose press action clicks it.
-    void SetPressable(bool pressable) { pressable_ = pressable; }
-    [[nodiscard]] bool IsPressable() const { return pressable_; }
-    void Press() { emit Click(); }
-
 signals:
     void Click();
 
@@ -56,10 +60,6 @@ protected:
     void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void keyReleaseEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     // In a font of fixed pitch, printable ASCII needs no shaping: each character is one glyph
@@ -72,13 +72,12 @@ private:
         std::array<qreal, 95> advance{};
     };
     [[nodiscard]] std::optional<QGlyphRun> GlyphsOf(const QString &text);
+    void PrintLines(QPainter &painter) const;
 
     bool border_ = false;
     Colour back_ = COLOUR_BLACK;
     Colour fore_ = COLOUR_WHITE;
     int currentY_ = 0;
-    bool spaceDown_ = false;
-    bool pressable_ = false;
     std::vector<Line> lines_;
     std::optional<std::optional<AsciiGlyphs>> ascii_; // outer: looked up yet for this font
 };

@@ -61,6 +61,85 @@ def act(node, wanted):
     raise Failure(f"{node.name!r} has no action {wanted!r} (has {action_names(node)})")
 
 
+def checked(node):
+    return node.getState().contains(pyatspi.STATE_CHECKED)
+
+
+def step_what_the_palette_and_the_offsets_say(app, table):
+    """The offset column reads the page's offsets and says when they change; the palette dialog
+    names the byte it edits, checks the swatch of its colour, and follows a pick."""
+    from gi.repository import GLib
+
+    column = wait_for(lambda: next((n for n in walk(app) if n.name.startswith("Offsets")), None),
+                      "the offset column")
+    expect(column.name == "Offsets 0x00000000 to 0x00000090",
+           f"the offset column reads its offsets ({column.name!r})")
+    renamed = []
+
+    def on_name(event):
+        if event.source == column:
+            renamed.append(event.source.name)
+    pyatspi.Registry.registerEventListener(on_name, "object:property-change:accessible-name")
+    try:
+        bar = find(app, pyatspi.ROLE_SCROLL_BAR, "Pages")
+        bar.queryValue().currentValue = 1
+
+        def told():
+            while GLib.MainContext.default().iteration(False):
+                pass
+            return column.name == "Offsets 0x000000A0 to 0x00000130" and renamed
+        wait_for(told, "the offset column's new name, and an event for it", seconds=20)
+        deadline = time.monotonic() + 0.5
+        while time.monotonic() < deadline:  # any second event for the same change
+            GLib.MainContext.default().iteration(False)
+            time.sleep(0.01)
+        expect(renamed == ["Offsets 0x000000A0 to 0x00000130"],
+               f"a page change renames the offset column, and says so once ({renamed})")
+    finally:
+        pyatspi.Registry.deregisterEventListener(on_name, "object:property-change:accessible-name")
+
+    # The cell for offset 0xA2 (colour 22) opens the dialog.
+    act(table.getAccessibleAt(0, 2), "Press")
+    says = "Byte 0x000000A2, colour 22"
+    dialog = wait_for(lambda: next((n for n in walk(app) if n.getRole() == pyatspi.ROLE_DIALOG
+                                    and n.getState().contains(pyatspi.STATE_SHOWING)), None),
+                      "the palette dialog shown")
+    expect(dialog.description == says, f"the dialog says what it edits ({dialog.description!r})")
+    preview = wait_for(lambda: next((n for n in walk(dialog) if n.name == says), None),
+                       "the preview named after the byte")
+    expect(preview.getRole() == pyatspi.ROLE_IMAGE,
+           f"the preview is named after the byte ({preview.getRoleName()})")
+    swatches = [find(dialog, pyatspi.ROLE_CHECK_BOX, f"Colour {i:02X}") for i in range(64)]
+    expect(all(s is not None for s in swatches), "the dialog has its 64 swatches by name")
+    expect([i for i, s in enumerate(swatches) if checked(s)] == [0x22],
+           "only the swatch of the byte's colour is checked")
+    # What a screen reader hears on a pick: the swatch's checked state changing to true.
+    told = []
+
+    def on_checked(event):
+        told.append((event.source.name, event.detail1))
+    pyatspi.Registry.registerEventListener(on_checked, "object:state-changed:checked")
+    try:
+        act(swatches[0x16], "Press")
+
+        def picked():
+            while GLib.MainContext.default().iteration(False):
+                pass
+            return (checked(swatches[0x16]) and not checked(swatches[0x22])
+                    and ("Colour 16", 1) in told)
+        wait_for(picked, "the picked swatch checked, and an event saying so", seconds=20)
+    finally:
+        pyatspi.Registry.deregisterEventListener(on_checked, "object:state-changed:checked")
+    expect(("Colour 16", 1) in told and ("Colour 22", 0) in told,
+           f"a screen reader is told the pick checked and the colour before unchecked ({told})")
+    expect([i for i, s in enumerate(swatches) if checked(s)] == [0x16],
+           "the pick is the one swatch checked")
+    wait_for(lambda: preview.name == "New colour 16", "the preview named after the pick")
+    expect(True, "the preview follows the pick (New colour 16)")
+    act(find(dialog, pyatspi.ROLE_PUSH_BUTTON, "Cancel"), "Press")
+    wait_for(lambda: not dialog.getState().contains(pyatspi.STATE_SHOWING), "the dialog closed")
+
+
 def main():
     program = os.path.abspath(sys.argv[1])
     if not os.path.exists(LAUNCHER):
@@ -107,7 +186,8 @@ def main():
         names = [n.lower() for n in action_names(cell)]
         expect("press" in names and "setfocus" in names, f"a cell can be focused and pressed ({names})")
         expect(find(app, pyatspi.ROLE_SCROLL_BAR, "Pages") is not None, "the scroll bar is Pages")
-        expect(any(node.name == "Offsets" for node in walk(app)), "the offset column is Offsets")
+        expect(any(node.name.startswith("Offsets") for node in walk(app)),
+               "the offset column is Offsets")
         expect(any(node.name.startswith("Colour of the selected byte") for node in walk(app)),
                "the selection display's swatch is named")
 
@@ -118,7 +198,7 @@ def main():
                  "the focused cell selected")
         expect(True, "focusing a cell selects it")
         act(target, "Press")
-        swatch = wait_for(lambda: find(app, pyatspi.ROLE_PUSH_BUTTON, "Colour 16"),
+        swatch = wait_for(lambda: find(app, pyatspi.ROLE_CHECK_BOX, "Colour 16"),
                           "the palette dialog's swatch Colour 16")
         expect("press" in [n.lower() for n in action_names(swatch)], "a swatch is a button")
         act(swatch, "Press")
@@ -136,6 +216,7 @@ def main():
                 return f.read() == bytes(expected)
         wait_for(saved, "the file saved with the edit", seconds=30)
         expect(True, "the edit made through accessible actions is in the file")
+        step_what_the_palette_and_the_offsets_say(app, table)
         return 0
     except Failure as failure:
         print("FAIL:", failure)

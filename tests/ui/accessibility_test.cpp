@@ -114,7 +114,7 @@ TEST_F(Accessibility, SwatchesAreButtonsThatPressAndTheColumnAndBarAreNamed)
         auto &pal = static_cast<frmPal &>(dialog);
         QAccessibleInterface *swatch
             = QAccessible::queryAccessibleInterface(pal.ui.picNesColor[0x1A]);
-        EXPECT_EQ(swatch->role(), QAccessible::Button);
+        EXPECT_EQ(swatch->role(), QAccessible::CheckBox);
         EXPECT_EQ(swatch->text(QAccessible::Name), "Colour 1A");
         swatch->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         EXPECT_EQ(pal.ui.lblHx->text(), "1A");
@@ -125,6 +125,93 @@ TEST_F(Accessibility, SwatchesAreButtonsThatPressAndTheColumnAndBarAreNamed)
     });
     DoubleClickCell(4);
     EXPECT_EQ(window->Global().RomData()[4], 0x1A);
+}
+
+// Which swatches say they are checked, as a screen reader reads them.
+std::vector<int> CheckedSwatches(const frmPal &pal)
+{
+    std::vector<int> checked;
+    for (int i = 0; i < 64; ++i) {
+        const QAccessible::State state
+            = QAccessible::queryAccessibleInterface(pal.ui.picNesColor[static_cast<std::size_t>(i)])
+                  ->state();
+        EXPECT_TRUE(state.checkable) << i;
+        if (state.checked)
+            checked.push_back(i);
+    }
+    return checked;
+}
+
+QString NameOf(QObject *object)
+{
+    return QAccessible::queryAccessibleInterface(object)->text(QAccessible::Name);
+}
+
+TEST_F(Accessibility, ThePaletteDialogSaysWhatItEditsAndWhichSwatchIsPicked)
+{
+    std::vector<std::uint8_t> bytes = CountingBytes(200);
+    bytes[0x10] = 0x80;
+    OpenNew("a.nes", bytes);
+    struct Opening
+    {
+        const char *name;
+        int cell;
+        QString says;
+        std::vector<int> checked;
+    };
+    const Opening openings[] = {
+        {"a colour byte", 0x12, "Byte 0x00000012, colour 12", {0x12}},
+        {"colour 3F", 0x3F, "Byte 0x0000003F, colour 3F", {0x3F}},
+        {"a byte of no colour", 0x10, "Byte 0x00000010, colour X", {}},
+        {"a cell past the end", 0xC8 - 0xA0, "No byte, colour X", {}},
+    };
+    for (const Opening &opening : openings) {
+        ui().vsFile->setValue(opening.cell == 0xC8 - 0xA0 ? 1 : 0);
+        ClickCell(opening.cell);
+        dialogs.modal.push_back([&](QDialog &dialog) {
+            auto &pal = static_cast<frmPal &>(dialog);
+            EXPECT_EQ(pal.windowTitle(), "Kolvane") << opening.name;
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(&pal)->text(QAccessible::Description),
+                      opening.says)
+                << opening.name;
+            EXPECT_EQ(NameOf(pal.ui.picColor), opening.says) << opening.name;
+            EXPECT_EQ(CheckedSwatches(pal), opening.checked) << opening.name;
+
+            // A pick, by the swatch's press action and by Space, checks that swatch alone.
+            QAccessible::queryAccessibleInterface(pal.ui.picNesColor[0x16])
+                ->actionInterface()
+                ->doAction(QAccessibleActionInterface::pressAction());
+            EXPECT_EQ(CheckedSwatches(pal), std::vector<int>{0x16}) << opening.name;
+            EXPECT_EQ(NameOf(pal.ui.picColor), "New colour 16") << opening.name;
+            pal.ui.picNesColor[0x30]->setFocus();
+            QTest::keyClick(pal.ui.picNesColor[0x30], Qt::Key_Space);
+            EXPECT_EQ(CheckedSwatches(pal), std::vector<int>{0x30}) << opening.name;
+            EXPECT_EQ(NameOf(pal.ui.picColor), "New colour 30") << opening.name;
+            // Pressing the checked one again leaves it checked.
+            pal.ui.picNesColor[0x30]->click();
+            EXPECT_EQ(CheckedSwatches(pal), std::vector<int>{0x30}) << opening.name;
+            pal.ui.cmdCancel->click();
+        });
+        DoubleClickCell(opening.cell);
+    }
+    EXPECT_EQ(dialogs.modalShown, 4);
+}
+
+TEST_F(Accessibility, TheOffsetColumnReadsItsOffsetsAndTheSelectionDisplayStartsAtNone)
+{
+    EXPECT_EQ(NameOf(ui().picHex), "Colour of the selected byte: none");
+    OpenNew("a.nes", CountingBytes(1000));
+    EXPECT_EQ(NameOf(ui().picHex), "Colour of the selected byte: none");
+    EXPECT_EQ(NameOf(ui().picOffset), "Offsets 0x00000000 to 0x00000090");
+
+    ui().vsFile->setValue(1);
+    EXPECT_EQ(NameOf(ui().picOffset), "Offsets 0x000000A0 to 0x00000130");
+    dialogs.answers.push_back("1E5");
+    ui().mnuEditGoto->trigger();
+    EXPECT_EQ(NameOf(ui().picOffset), "Offsets 0x000001E5 to 0x00000275");
+
+    ClickCell(0x212 - 0x1E5);
+    EXPECT_EQ(NameOf(ui().picHex), "Colour of the selected byte: 0x12");
 }
 
 } // namespace

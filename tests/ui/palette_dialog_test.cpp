@@ -47,7 +47,7 @@ TEST_F(PaletteDialog, SwatchesAreAllVisibleApartAndClickable)
 {
     Edit(0, [](frmPal &pal) {
         for (int i = 0; i < 64; ++i) {
-            PictureBox *swatch = pal.ui.picNesColor[static_cast<std::size_t>(i)];
+            SwatchButton *swatch = pal.ui.picNesColor[static_cast<std::size_t>(i)];
             ASSERT_TRUE(swatch->isVisible()) << i;
             EXPECT_EQ(swatch->BackColor(), TestPaletteColour(i));
             EXPECT_EQ(swatch->geometry(), QRect(80 + 16 * (i % 16), 8 + 16 * (i / 16), 16, 16))
@@ -155,6 +155,47 @@ TEST_F(PaletteDialog, EnterIsOkAndEscapeIsCancel)
     EXPECT_EQ(dialogs.modalLeftOpen, 0);
 }
 
+// At the edges of the 16 x 4 grid an arrow key keeps the focus where it is: it neither wraps to
+// the other end of the row or column nor leaves the swatches, and it picks nothing.
+TEST_F(PaletteDialog, ArrowKeysStopAtTheEdgesOfTheSwatches)
+{
+    struct Move
+    {
+        const char *name;
+        int from;
+        Qt::Key key;
+    };
+    const Move moves[] = {
+        {"left at column 0, row 0", 0, Qt::Key_Left},
+        {"left at column 0, row 1", 16, Qt::Key_Left},
+        {"left at column 0, row 3", 48, Qt::Key_Left},
+        {"right at column 15, row 0", 15, Qt::Key_Right},
+        {"right at column 15, row 2", 47, Qt::Key_Right},
+        {"right at column 15, row 3", 63, Qt::Key_Right},
+        {"up at row 0, column 0", 0, Qt::Key_Up},
+        {"up at row 0, column 7", 7, Qt::Key_Up},
+        {"up at row 0, column 15", 15, Qt::Key_Up},
+        {"down at row 3, column 0", 48, Qt::Key_Down},
+        {"down at row 3, column 9", 57, Qt::Key_Down},
+        {"down at row 3, column 15", 63, Qt::Key_Down},
+    };
+    Edit(5, [&](frmPal &pal) {
+        for (const Move &move : moves) {
+            SwatchButton *from = pal.ui.picNesColor[static_cast<std::size_t>(move.from)];
+            from->setFocus(Qt::TabFocusReason);
+            ASSERT_EQ(pal.focusWidget(), from) << move.name;
+            QTest::keyClick(from, move.key);
+            QWidget *now = pal.focusWidget();
+            const auto at = std::find(pal.ui.picNesColor.begin(), pal.ui.picNesColor.end(), now);
+            EXPECT_EQ(at == pal.ui.picNesColor.end() ? -1 : at - pal.ui.picNesColor.begin(),
+                      move.from)
+                << move.name;
+            EXPECT_EQ(pal.ui.lblHx->text(), "01") << move.name;
+        }
+        pal.ui.cmdCancel->click();
+    });
+}
+
 TEST_F(PaletteDialog, SwatchesAreBuiltOnce)
 {
     Edit(0, [](frmPal &pal) { pal.ui.cmdCancel->click(); });
@@ -163,7 +204,8 @@ TEST_F(PaletteDialog, SwatchesAreBuiltOnce)
     Edit(0, [](frmPal &pal) { pal.ui.cmdCancel->click(); });
     EXPECT_EQ(window->PaletteDialog(), first);
     EXPECT_EQ(first->ui.picNesColor, swatches);
-    EXPECT_EQ(first->findChildren<PictureBox *>().size(), 65); // 64 swatches and the preview
+    EXPECT_EQ(first->findChildren<SwatchButton *>().size(), 64);
+    EXPECT_EQ(first->findChildren<PictureBox *>().size(), 1); // the preview
 }
 
 TEST_F(PaletteDialog, PlaceholderInsideTheImageTakesAPickButNotAnX)

@@ -146,7 +146,7 @@ void frmMain::BuildControls()
     ui.picHex = new PictureBox(client, true);
     ui.picHex->SetBackColor(ToColour(palette().color(QPalette::Window)));
     ui.picHex->setFocusPolicy(Qt::TabFocus);
-    ui.picHex->setAccessibleName(QStringLiteral("Colour of the selected byte"));
+    ui.picHex->setAccessibleName(QStringLiteral("Colour of the selected byte: none"));
     placement->Add(ui.picHex, {200, 336, 16, 16}, PixelLayout::Fit::Fixed);
 
     ui.lblHex = MakeLabel(client, QStringLiteral("0x00"), labelFont);
@@ -328,6 +328,10 @@ void frmMain::ApplyPageView(const PageView &view)
         ui.picOffset->Print(
             QString::fromLatin1(line.text.data(), static_cast<qsizetype>(line.text.size())));
     }
+    // A screen reader reads the column's text: the page's first and last offsets.
+    ui.picOffset->setAccessibleName(
+        QStringLiteral("Offsets 0x%1 to 0x%2")
+            .arg(ui.picOffset->Lines().front().text, ui.picOffset->Lines().back().text));
 
     for (int k = 0; k < BYTES_PER_PAGE; ++k) {
         const CellState &state = view.cells[k];

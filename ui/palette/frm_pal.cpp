@@ -61,10 +61,9 @@ void frmPal::BuildControls()
 
     // Row 0 is built here; the load handler adds rows 1 to 3 as copies of swatch 0.
     for (int i = 0; i < 16; ++i) {
-        auto *swatch = new PictureBox(this, true);
+        auto *swatch = new SwatchButton(this);
         swatch->setGeometry(SWATCH_LEFT + SWATCH_SIZE * i, SWATCH_TOP, SWATCH_SIZE, SWATCH_SIZE);
         swatch->setFocusPolicy(Qt::TabFocus);
-        swatch->SetPressable(true);
         layout_->Add(swatch, swatch->geometry(), PixelLayout::Fit::Fixed);
         ui.picNesColor[static_cast<std::size_t>(i)] = swatch;
     }
@@ -80,14 +79,13 @@ void frmPal::BuildControls()
 
 void frmPal::Form_Load()
 {
-    const PictureBox &first = *ui.picNesColor[0];
+    const SwatchButton &first = *ui.picNesColor[0];
     std::size_t i = 16;
     for (int row = 1; row < 4; ++row) {
         for (int x = SWATCH_LEFT; x < SWATCH_LEFT + 16 * SWATCH_SIZE; x += SWATCH_SIZE) {
-            auto *swatch = new PictureBox(this, true);
+            auto *swatch = new SwatchButton(this);
             swatch->resize(first.size());
             swatch->setFocusPolicy(first.focusPolicy());
-            swatch->SetPressable(first.IsPressable());
             swatch->move(x, SWATCH_TOP + SWATCH_SIZE * row);
             swatch->show();
             layout_->Add(swatch, swatch->geometry(), PixelLayout::Fit::Fixed);
@@ -97,7 +95,7 @@ void frmPal::Form_Load()
     layout_->Place();
     // Focus goes from the preview through the swatches in index order to OK, then Cancel.
     QWidget *previous = ui.picColor;
-    for (PictureBox *swatch : ui.picNesColor) {
+    for (SwatchButton *swatch : ui.picNesColor) {
         setTabOrder(previous, swatch);
         swatch->installEventFilter(this);
         previous = swatch;
@@ -109,7 +107,7 @@ void frmPal::Form_Load()
         ui.picNesColor[k]->SetBackColor(palette[k]);
         ui.picNesColor[k]->setAccessibleName(
             QStringLiteral("Colour %1").arg(QString::fromStdString(PadHex(Hex(k), 2))));
-        connect(ui.picNesColor[k], &PictureBox::Click, this,
+        connect(ui.picNesColor[k], &SwatchButton::clicked, this,
                 [this, k] { picNesColor_Click(static_cast<int>(k)); });
     }
 }
@@ -123,6 +121,15 @@ void frmPal::SetCaptionColour(std::uint32_t colour)
 
 void frmPal::Open(const QString &caption, Colour fill, std::optional<std::int32_t> cellOffset)
 {
+    const std::optional<std::uint64_t> value = ParseHexBelow(caption.toStdString(), 0x100);
+    CheckSwatch(value);
+    // What the dialog edits, for a screen reader: its title stays the program's name.
+    const QString edited
+        = (cellOffset ? QStringLiteral("Byte ") + ToQString(OffsetCaption(*cellOffset))
+                      : QStringLiteral("No byte"))
+          + QStringLiteral(", colour ") + caption;
+    setAccessibleDescription(edited);
+    ui.picColor->setAccessibleName(edited);
     ui.lblHx->setText(caption);
     ui.lblHx->adjustSize();
     ui.picColor->SetBackColor(fill);
@@ -139,6 +146,17 @@ void frmPal::picNesColor_Click(int index)
     ui.lblHx->setText(QString::fromStdString(PadHex(Hex(static_cast<unsigned>(index)), 2)));
     ui.lblHx->adjustSize();
     ui.picColor->SetBackColor(owner_.Global().PaletteColors()[static_cast<std::size_t>(index)]);
+    CheckSwatch(static_cast<std::uint64_t>(index));
+    ui.picColor->setAccessibleName(QStringLiteral("New colour ") + ui.lblHx->text());
+}
+
+// One swatch is checked at a time: the colour picked, or the cell's own colour until a pick. The
+// dialog keeps them exclusive itself: in a QButtonGroup only the checked button would remain a
+// Tab stop, and the focus order runs through all 64.
+void frmPal::CheckSwatch(std::optional<std::uint64_t> index)
+{
+    for (std::size_t k = 0; k < ui.picNesColor.size(); ++k)
+        ui.picNesColor[k]->setChecked(index && *index == k);
 }
 
 void frmPal::cmdOk_Click()

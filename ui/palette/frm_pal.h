@@ -1,6 +1,7 @@
 #pragma once
 
 #include "constants.h"
+#include "palette/swatch_button.h"
 
 #include <QDialog>
 
@@ -35,7 +36,7 @@ public:
     {
         PictureBox *picColor = nullptr;
         QLabel *lblHx = nullptr;
-        std::array<PictureBox *, 64> picNesColor{};
+        std::array<SwatchButton *, 64> picNesColor{};
         QPushButton *cmdCancel = nullptr;
         QPushButton *cmdOk = nullptr;
     };
@@ -55,6 +56,8 @@ private:
     void BuildControls();
     void Form_Load();
     void SetCaptionColour(std::uint32_t colour);
+    // Checks the swatch of colour `index` and no other; none for a value that is no colour.
+    void CheckSwatch(std::optional<std::uint64_t> index);
 
     DialogOwner &owner_;
     UserDialogs &dialogs_;
