@@ -1,6 +1,8 @@
 #include "accessibility.h"
 
 #include "cell_grid_accessible.h"
+#include "palette/swatch_button.h"
+#include "picture_box.h"
 #include "scroll_bar.h"
 
 #include <QAccessible>
@@ -12,6 +14,8 @@ void InstallAccessibleFactories()
     // Qt keeps each factory once, however often it is installed.
     QAccessible::installFactory(CellGridAccessibleFactory);
     QAccessible::installFactory(ScrollBarAccessibleFactory);
+    QAccessible::installFactory(PictureBoxAccessibleFactory);
+    QAccessible::installFactory(SwatchAccessibleFactory);
 }
 
 } // namespace kolvane

@@ -22,13 +22,6 @@ public:
     {}
 };
 
-QAccessibleInterface *PictureBoxAccessibleFactory(const QString &, QObject *object)
-{
-    if (auto *box = qobject_cast<PictureBox *>(object))
-        return new PictureBoxAccessible(box);
-    return nullptr;
-}
-
 // The four sides of the ring `inset` pixels inside `r`, one pixel wide.
 void FillRing(QPainter &painter, const QRect &r, int inset, const QColor &colour)
 {
@@ -42,6 +35,13 @@ void FillRing(QPainter &painter, const QRect &r, int inset, const QColor &colour
 }
 
 } // namespace
+
+QAccessibleInterface *PictureBoxAccessibleFactory(const QString &, QObject *object)
+{
+    if (auto *box = qobject_cast<PictureBox *>(object))
+        return new PictureBoxAccessible(box);
+    return nullptr;
+}
 
 void PaintColourBox(QPainter &painter, const QWidget &control, Colour fill, bool border)
 {
@@ -63,11 +63,6 @@ PictureBox::PictureBox(QWidget *parent, bool border)
     , border_(border)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(PictureBoxAccessibleFactory);
-        return true;
-    }();
-    (void)factoryInstalled;
 }
 
 void PictureBox::SetBackColor(Colour colour)

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+class QAccessibleInterface;
+
 #include <array>
 #include <optional>
 #include <vector>
@@ -81,5 +83,8 @@ private:
     std::vector<Line> lines_;
     std::optional<std::optional<AsciiGlyphs>> ascii_; // outer: looked up yet for this font
 };
+
+// A picture box to assistive technology: a graphic.
+QAccessibleInterface *PictureBoxAccessibleFactory(const QString &className, QObject *object);
 
 } // namespace kolvane

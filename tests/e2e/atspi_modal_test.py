@@ -100,7 +100,7 @@ def main():
         act(first, "Press")
         answered = time.monotonic() - began
         expect(answered < 2, f"the press that opens the dialog is answered at once ({answered:.2f} s)")
-        swatch = wait_for(lambda: find(app, pyatspi.ROLE_PUSH_BUTTON, "Colour 16"),
+        swatch = wait_for(lambda: find(app, pyatspi.ROLE_CHECK_BOX, "Colour 16"),
                           "the palette dialog's swatch Colour 16")
         with_dialog = wait_for(lambda: (lambda w: len(w) == len(alone) + 1 and w)(windows(app)),
                                "the palette dialog on screen")

@@ -48,6 +48,8 @@ private:
     SwatchButton *Swatch() const { return static_cast<SwatchButton *>(widget()); }
 };
 
+} // namespace
+
 QAccessibleInterface *SwatchAccessibleFactory(const QString &, QObject *object)
 {
     if (auto *swatch = qobject_cast<SwatchButton *>(object))
@@ -55,18 +57,11 @@ QAccessibleInterface *SwatchAccessibleFactory(const QString &, QObject *object)
     return nullptr;
 }
 
-} // namespace
-
 SwatchButton::SwatchButton(QWidget *parent)
     : QAbstractButton(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCheckable(true);
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(SwatchAccessibleFactory);
-        return true;
-    }();
-    (void)factoryInstalled;
 }
 
 void SwatchButton::SetBackColor(Colour colour)

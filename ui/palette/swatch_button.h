@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 
+class QAccessibleInterface;
+
 namespace kolvane {
 
 // One colour of the palette as a button: it only paints its colour, and Qt's button gives it the
@@ -28,5 +30,9 @@ protected:
 private:
     Colour back_ = COLOUR_BLACK;
 };
+
+// A swatch to assistive technology: a check box, checked when it holds the pick, whose press
+// picks it at once.
+QAccessibleInterface *SwatchAccessibleFactory(const QString &className, QObject *object);
 
 } // namespace kolvane
