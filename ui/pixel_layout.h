@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design_placement.h"
+
 #include <QObject>
 #include <QRect>
 #include <QSize>
@@ -11,21 +13,14 @@ class QWidget;
 namespace kolvane {
 
 // Places a window's controls by the pixel design they were drawn at, for whatever font the
-// desktop has. Each control that shows the desktop's font grows to the size its text needs;
-// whatever stands to its right (or below it) then moves over only as far as it must to keep clear
-// of it, by its designed gap or 8 pixels, whichever is less, and so does the window's edge. Where
-// the font's text fits the design, every figure stays exactly as designed. Controls of a fixed
-// look (the grid, swatches, a scroll bar) keep their design size and move only when pushed.
-//
-// The window describes its controls once; the layout places them, sizes the client area and
-// places them again whenever the client's font or style changes.
+// desktop has, by the rules of PlaceByDesign. The window describes its controls once; the layout
+// measures the texts of those that show the desktop's font, works out every place from them and
+// sets the places and the client's size in one go, again whenever the client's font or style
+// changes.
 class PixelLayout : public QObject
 {
 public:
-    enum class Fit {
-        Fixed, // keeps its design size
-        Text,  // grows to its text
-    };
+    using Fit = ControlFit;
 
     PixelLayout(QWidget &client, QSize designSize);
 
@@ -40,16 +35,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct Item
-    {
-        QWidget *control;
-        QRect design;
-        Fit fit;
-    };
-
     QWidget &client_;
     QSize designSize_;
-    std::vector<Item> items_;
+    std::vector<QWidget *> controls_;
+    std::vector<DesignedControl> designed_; // one for each of controls_
     bool placing_ = false;
 };
 

@@ -1,6 +1,7 @@
 // The three windows at desktop fonts of several families and sizes, one row each: no text is
-// cut, no control covers another, everything lies inside its window, and at the reference
-// metrics (a font whose text fits the pixel design) every specified figure holds.
+// cut, no control covers another, everything lies inside its window, each window is as large as
+// its controls need and no larger, and at the reference metrics (a font whose text fits the pixel
+// design) every specified figure holds.
 #include "find/frm_find.h"
 #include "main_window_fixture.h"
 #include "palette/frm_pal.h"
@@ -10,10 +11,14 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyleOption>
+
+#include <algorithm>
 
 namespace kolvane::testing {
 namespace {
@@ -24,6 +29,7 @@ struct FontRow
     const char *family;
     qreal points;
     bool reference = false;
+    bool widensTheMainWindow = false; // the Save button pushes the help label and the edge
 };
 
 void PrintTo(const FontRow &row, std::ostream *os)
@@ -46,6 +52,27 @@ std::string Describe(const QWidget &control)
         .arg(r.width())
         .arg(r.height())
         .toStdString();
+}
+
+// The first column and row past a rectangle.
+int RightOf(const QRect &r)
+{
+    return r.x() + r.width();
+}
+
+int BottomOf(const QRect &r)
+{
+    return r.y() + r.height();
+}
+
+int RightOf(const QWidget &control)
+{
+    return RightOf(control.geometry());
+}
+
+int BottomOf(const QWidget &control)
+{
+    return BottomOf(control.geometry());
 }
 
 // Whether all of a control's own text shows, judged by the room its style gives the text.
@@ -158,9 +185,18 @@ protected:
         ASSERT_EQ(dialogs.modal.size(), 0u);
     }
 
+    // Centred over the owner, as far as the screen lets it be: Qt moves a dialog that would
+    // stand over the screen's edge back onto the screen.
     static void ExpectCentredOver(const QWidget &dialog, const QWidget &owner)
     {
-        const QPoint offset = dialog.frameGeometry().center() - owner.frameGeometry().center();
+        QRect centred = dialog.frameGeometry();
+        centred.moveCenter(owner.frameGeometry().center());
+        const QRect screen = dialog.screen()->availableGeometry();
+        centred.moveLeft(
+            std::max(screen.left(), std::min(centred.left(), RightOf(screen) - centred.width())));
+        centred.moveTop(
+            std::max(screen.top(), std::min(centred.top(), BottomOf(screen) - centred.height())));
+        const QPoint offset = dialog.frameGeometry().topLeft() - centred.topLeft();
         EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << ", " << offset.y();
     }
 
@@ -182,6 +218,18 @@ TEST_P(Layout, MainWindow)
     EXPECT_EQ(window->ui.picOffset->geometry(), QRect(8, 8, 65, 320));
     EXPECT_EQ(window->ui.picData->geometry(), QRect(72, 8, 512, 320));
     EXPECT_EQ(window->ui.vsFile->geometry(), QRect(584, 8, 17, 321));
+    // The window grows with the Save button, the one control in the desktop's font, and no
+    // further: the help label keeps 8 pixels clear of it, the right edge keeps the label's
+    // designed 5 pixels, the bottom edge the button's 2 and the labels' 3; the window is its
+    // client under the menu bar.
+    EXPECT_EQ(window->ui.Label1[2]->x(), std::max(408, RightOf(*window->ui.cmdSave) + 8));
+    EXPECT_EQ(client.width(), RightOf(*window->ui.Label1[2]) + 5);
+    EXPECT_EQ(client.height(),
+              std::max(BottomOf(*window->ui.cmdSave) + 2, BottomOf(*window->ui.Label1[0]) + 3));
+    EXPECT_EQ(window->size(), QSize(client.width(), window->menuBar()->height() + client.height()));
+    if (GetParam().widensTheMainWindow) {
+        EXPECT_GT(client.width(), 609);
+    }
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
     if (!GetParam().reference)
         return;
@@ -203,6 +251,10 @@ TEST_P(Layout, PaletteDialog)
         ExpectCentredOver(dialog, *window);
         EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
         auto &pal = static_cast<frmPal &>(dialog);
+        // The right edge keeps 8 pixels from OK, the bottom edge 8 from the buttons' row.
+        EXPECT_EQ(dialog.width(), RightOf(*pal.ui.cmdOk) + 8);
+        EXPECT_EQ(dialog.height(),
+                  std::max(BottomOf(*pal.ui.cmdCancel), BottomOf(*pal.ui.cmdOk)) + 8);
         EXPECT_EQ(pal.ui.picColor->geometry(), QRect(8, 8, 64, 64));
         for (int i = 0; i < 64; ++i)
             EXPECT_EQ(pal.ui.picNesColor[static_cast<std::size_t>(i)]->geometry(),
@@ -221,9 +273,18 @@ TEST_P(Layout, FindDialog)
         ExpectTidy(dialog);
         ExpectCentredOver(dialog, *window);
         EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+        auto &find = static_cast<frmFind &>(dialog);
+        // Each edge keeps 8 pixels from the control that reaches nearest it, and the bottom one
+        // never comes inside the design's 102.
+        EXPECT_EQ(dialog.width(),
+                  std::max({RightOf(*find.ui.txtColor[1]), RightOf(*find.ui.txtColor[3]),
+                            RightOf(*find.ui.cmdFind)})
+                      + 8);
+        EXPECT_EQ(dialog.height(),
+                  std::max({102, BottomOf(*find.ui.optFind[1]) + 8,
+                            BottomOf(*find.ui.cmdCancel) + 8, BottomOf(*find.ui.cmdFind) + 8}));
         if (!GetParam().reference)
             return;
-        auto &find = static_cast<frmFind &>(dialog);
         static constexpr std::array<QPoint, 4> labelAt{{{8, 8}, {112, 8}, {8, 32}, {112, 32}}};
         for (std::size_t i = 0; i < 4; ++i) {
             EXPECT_EQ(find.ui.Label1[i]->geometry(), QRect(labelAt[i], QSize(40, 13)));
@@ -284,7 +345,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FontRow{"DejaVuSans13", "DejaVu Sans", 13},
                       FontRow{"LiberationSerif16", "Liberation Serif", 16},
                       FontRow{"LiberationMonoOfAMinimalMachine", "Liberation Mono", 10},
-                      FontRow{"DejaVuSans16", "DejaVu Sans", 16}),
+                      FontRow{"DejaVuSans16", "DejaVu Sans", 16},
+                      FontRow{.name = "DejaVuSans40",
+                              .family = "DejaVu Sans",
+                              .points = 40,
+                              .widensTheMainWindow = true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
