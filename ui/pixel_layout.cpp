@@ -52,13 +52,14 @@ QSize PixelLayout::TextSize(const QWidget &control)
         return text + PushButtonChrome(*button);
     }
     if (const auto *box = qobject_cast<const QLineEdit *>(&control)) {
-        // Room for two of the widest hex digits: the boxes hold a byte.
+        // Room for the widest two hex digits: the boxes hold a byte. Measured as pairs, since
+        // fractional advances make a pair wider than twice one digit rounded.
         const QFontMetrics metrics = box->fontMetrics();
-        int digit = 0;
+        int pair = 0;
         for (const QChar c : QStringLiteral("0123456789ABCDEF"))
-            digit = std::max(digit, metrics.horizontalAdvance(c));
+            pair = std::max(pair, metrics.horizontalAdvance(QString(2, c)));
         const QSize least = box->minimumSizeHint();
-        return {least.width() - metrics.maxWidth() + 2 * digit, least.height()};
+        return {least.width() - metrics.maxWidth() + pair, least.height()};
     }
     return control.sizeHint();
 }

@@ -346,6 +346,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FontRow{"LiberationSerif16", "Liberation Serif", 16},
                       FontRow{"LiberationMonoOfAMinimalMachine", "Liberation Mono", 10},
                       FontRow{"DejaVuSans16", "DejaVu Sans", 16},
+                      FontRow{"DejaVuSans38", "DejaVu Sans", 38},
+                      FontRow{"LiberationSerif40", "Liberation Serif", 40},
                       FontRow{.name = "DejaVuSans40",
                               .family = "DejaVu Sans",
                               .points = 40,
