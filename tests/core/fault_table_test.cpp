@@ -493,10 +493,17 @@ public:
         if (holder_ == 0) {
             ::close(ready[0]);
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            const char mounted
+            const bool inOwnNamespace
                 = ::getppid() == parent && ::unshare(CLONE_NEWNS) == 0
                   && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
                   && ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=1m") == 0;
+            // Held by the user InChild's unprivileged children run as (nobody, group kept), so
+            // they may reach the files through its root too. A change of user clears the
+            // parent-death signal: it is set again.
+            const char mounted = inOwnNamespace && ::setresuid(65534, 65534, 65534) == 0
+                                 && ::prctl(PR_SET_DUMPABLE, 1) == 0
+                                 && ::prctl(PR_SET_PDEATHSIG, SIGKILL) == 0
+                                 && ::getppid() == parent;
             if (::write(ready[1], &mounted, 1) != 1 || !mounted)
                 ::_exit(1);
             for (;;)
@@ -566,6 +573,23 @@ bool Gone(pid_t pid)
         return true;
     const auto state = line.find(") ");
     return state != std::string::npos && line[state + 2] == 'Z';
+}
+
+// What runs as nobody in a test (the rows where file modes bind) reaches the small file system
+// as the test itself does.
+TEST(SmallFileSystemReach, AnUnprivilegedChildWritesThere)
+{
+    const SmallFileSystem disk;
+    if (!disk.Mounted())
+        GTEST_SKIP() << "mounting a small tmpfs needs root; this test runs only as root";
+    const int status = testing::InChild(
+        [&] {
+            const int fd = ::open((disk / "nobody.nes").c_str(), O_CREAT | O_WRONLY, 0644);
+            return fd >= 0 && ::write(fd, "x", 1) == 1 && ::close(fd) == 0 ? 0 : 1;
+        },
+        /*unprivileged=*/true);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadBytes(disk / "nobody.nes"), std::vector<std::uint8_t>{'x'});
 }
 
 // A test process killed while its small file system is mounted leaves no mount on the machine
