@@ -45,6 +45,10 @@ if [ "$mode" = snapshot ]; then
     exit 0
 fi
 
+if [ ! -r "$file" ]; then
+    echo "leftover-processes.sh: no snapshot $file; take one first with: snapshot $file" >&2
+    exit 2
+fi
 declare -A before=()
 while read -r pid start; do
     before["$pid $start"]=1
