@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Finds processes that the test suite started and left running: X servers, accessibility buses
-# and their launchers and registries, the editor, xdotool.
+# and their launchers and registries, the editor, xdotool, and the window manager, screen reader
+# and speech server of the screen-reader tests.
 #
 #   scripts/leftover-processes.sh snapshot FILE   notes every process running now in FILE
 #   scripts/leftover-processes.sh check FILE      names each such process that was not in FILE
@@ -35,7 +36,9 @@ started_by_suite() {
     argv0=${args%% *}
     case "${argv0##*/}" in
     Xvfb | at-spi-bus-launcher | at-spi2-registryd | kolvane | xdotool) return 0 ;;
+    openbox | speech-dispatcher | sd_*) return 0 ;; # the screen-reader tests' desktop and speech
     dbus-daemon) [[ "$args" == *accessibility.conf* ]] ;;
+    python3*) [[ "$args" == *" /usr/bin/orca"* ]] ;;
     *) return 1 ;;
     esac
 }
