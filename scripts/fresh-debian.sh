@@ -310,7 +310,7 @@ if [ "$mode" = run ]; then
     # exactly as its time running out would: the program is stopped and timeout exits 124.
     limit=1800
     settle=10
-    program="$root/home/newuser/kolvane/build/default/app/kolvane"
+    clone="$root/home/newuser/kolvane"
     stage "./scripts/run.sh as that user, offscreen, for at most $limit s"
     in_root sudo -u newuser -H env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=/tmp/runtime-newuser \
         bash -c "mkdir -m 0700 -p /tmp/runtime-newuser && cd ~/kolvane &&
@@ -320,7 +320,9 @@ if [ "$mode" = run ]; then
     alarmed=""
     while kill -0 "$runner" 2>/dev/null; do
         for pid in $(processes_inside "$root"); do
-            [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$program" ] || continue
+            # The program as run.sh builds it, in a build folder of the clone.
+            [[ "$(readlink "/proc/$pid/exe" 2>/dev/null)" == "$clone"/build/*/app/kolvane ]] ||
+                continue
             up=${up:-$SECONDS}
             # run.sh ends in exec, so the program is timeout's own child.
             parent=$(awk '{ print $4 }' "/proc/$pid/stat" 2>/dev/null) || continue
