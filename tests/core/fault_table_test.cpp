@@ -11,10 +11,18 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
+#include <limits>
+#include <sched.h>
+#include <sstream>
+#include <string>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kolvane {
@@ -467,42 +475,172 @@ TEST(LoadFaults, FileCutShortBetweenItsLengthAndItsReadChangesNothing)
 
 // --- A really full file system ---------------------------------------------------------------
 
-// A 1 MiB tmpfs of its own, mounted for one test; only root may mount it.
+// A 1 MiB tmpfs of its own for one test; only root may mount it. A child mounts it in a mount
+// namespace of its own and holds it there until the test is done, so the mount is never in the
+// machine's namespace and ends with that child, which ends with the test process even when that
+// crashes or is killed. The test reaches the files through the child's root, /proc/PID/root.
 class SmallFileSystem
 {
 public:
     SmallFileSystem()
     {
-        mounted_ = ::mount("tmpfs", dir_.Path().c_str(), "tmpfs", 0, "size=1m") == 0;
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0)
+            return;
+        const std::string dir = dir_.Path().string();
+        const pid_t parent = ::getpid();
+        holder_ = ::fork();
+        if (holder_ == 0) {
+            ::close(ready[0]);
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            const bool inOwnNamespace
+                = ::getppid() == parent && ::unshare(CLONE_NEWNS) == 0
+                  && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+                  && ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=1m") == 0;
+            // Held by the user InChild's unprivileged children run as (nobody, group kept), so
+            // they may reach the files through its root too. A change of user clears the
+            // parent-death signal: it is set again.
+            const char mounted = inOwnNamespace && ::setresuid(65534, 65534, 65534) == 0
+                                 && ::prctl(PR_SET_DUMPABLE, 1) == 0
+                                 && ::prctl(PR_SET_PDEATHSIG, SIGKILL) == 0
+                                 && ::getppid() == parent;
+            if (::write(ready[1], &mounted, 1) != 1 || !mounted)
+                ::_exit(1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char mounted = 0;
+        mounted_ = holder_ > 0 && ::read(ready[0], &mounted, 1) == 1 && mounted;
+        ::close(ready[0]);
+        if (mounted_)
+            root_ = "/proc/" + std::to_string(holder_) + "/root" + dir;
     }
     ~SmallFileSystem()
     {
-        if (mounted_)
-            ::umount2(dir_.Path().c_str(), MNT_DETACH);
+        if (holder_ > 0) {
+            ::kill(holder_, SIGKILL);
+            ::waitpid(holder_, nullptr, 0);
+        }
     }
     SmallFileSystem(const SmallFileSystem &) = delete;
     SmallFileSystem &operator=(const SmallFileSystem &) = delete;
 
     [[nodiscard]] bool Mounted() const { return mounted_; }
+    // The child holding the mount, and the folder it is mounted on as the machine sees it.
+    [[nodiscard]] pid_t Holder() const { return holder_; }
+    [[nodiscard]] const std::filesystem::path &MountPoint() const { return dir_.Path(); }
     [[nodiscard]] std::filesystem::path operator/(const std::string &name) const
     {
-        return dir_ / name;
+        return root_ / name;
     }
     // Writes a filler file until the system reports no room is left.
     void FillUp() const
     {
-        const int fd = ::open((dir_ / "filler").c_str(), O_CREAT | O_WRONLY, 0644);
+        const int fd = ::open((root_ / "filler").c_str(), O_CREAT | O_WRONLY, 0644);
         const std::vector<std::uint8_t> block(4096, 0x55);
         while (::write(fd, block.data(), block.size()) > 0) {
         }
         ::close(fd);
     }
-    void FreeRoom() const { std::filesystem::remove(dir_ / "filler"); }
+    void FreeRoom() const { std::filesystem::remove(root_ / "filler"); }
 
 private:
     TempDir dir_;
+    std::filesystem::path root_;
+    pid_t holder_ = -1;
     bool mounted_ = false;
 };
+
+bool MountedOn(const std::filesystem::path &dir)
+{
+    std::ifstream mounts("/proc/self/mounts");
+    std::string device, point;
+    while (mounts >> device >> point) {
+        if (point == dir.string())
+            return true;
+        mounts.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    return false;
+}
+
+// The holder is gone once nothing but its zombie, or nothing at all, is left of it.
+bool Gone(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return true;
+    const auto state = line.find(") ");
+    return state != std::string::npos && line[state + 2] == 'Z';
+}
+
+// What runs as nobody in a test (the rows where file modes bind) reaches the small file system
+// as the test itself does.
+TEST(SmallFileSystemReach, AnUnprivilegedChildWritesThere)
+{
+    const SmallFileSystem disk;
+    if (!disk.Mounted())
+        GTEST_SKIP() << "mounting a small tmpfs needs root; this test runs only as root";
+    const int status = testing::InChild(
+        [&] {
+            const int fd = ::open((disk / "nobody.nes").c_str(), O_CREAT | O_WRONLY, 0644);
+            return fd >= 0 && ::write(fd, "x", 1) == 1 && ::close(fd) == 0 ? 0 : 1;
+        },
+        /*unprivileged=*/true);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadBytes(disk / "nobody.nes"), std::vector<std::uint8_t>{'x'});
+}
+
+// A test process killed while its small file system is mounted leaves no mount on the machine
+// and no process holding one.
+TEST(SmallFileSystemKilled, LeavesNoMountAndNoHolder)
+{
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0) << std::strerror(errno);
+    const pid_t test = ::fork();
+    ASSERT_GE(test, 0) << std::strerror(errno);
+    if (test == 0) {
+        ::close(report[0]);
+        const SmallFileSystem disk;
+        const std::string line = std::to_string(disk.Mounted() ? disk.Holder() : 0) + " "
+                                 + disk.MountPoint().string() + "\n";
+        if (::write(report[1], line.data(), line.size()) == static_cast<ssize_t>(line.size()))
+            ::raise(SIGKILL);
+        ::_exit(1);
+    }
+    ::close(report[1]);
+    std::string line(4096, '\0');
+    const ssize_t got = ::read(report[0], line.data(), line.size());
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(test, &status, 0);
+    ASSERT_GT(got, 0) << "the killed test reported nothing";
+    std::istringstream fields(line.substr(0, static_cast<std::size_t>(got)));
+    pid_t holder = 0;
+    std::string dir;
+    fields >> holder >> dir;
+    if (holder == 0) {
+        std::filesystem::remove(dir);
+        GTEST_SKIP() << "mounting a small tmpfs needs root; this test runs only as root";
+    }
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!Gone(holder) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool holderGone = Gone(holder);
+    const bool mountLeft = MountedOn(dir);
+    // Leave the machine as it was even when the helper is at fault.
+    if (!holderGone)
+        ::kill(holder, SIGKILL);
+    if (mountLeft)
+        ::umount2(dir.c_str(), MNT_DETACH);
+    std::error_code ec;
+    std::filesystem::remove(dir, ec);
+    EXPECT_TRUE(holderGone) << "the process holding the mount outlived the test";
+    EXPECT_FALSE(mountLeft) << dir << " is still mounted on the machine";
+}
 
 class FullDisk : public ::testing::TestWithParam<bool>
 {};

@@ -14,13 +14,12 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 import pyatspi
 
-from atspi_test import LAUNCHER, act, find, walk
-from cleanup import end_all, end_on_signals
+from atspi_test import LAUNCHER, act, find
+import processes
 from e2e_test import SKIP, Failure, expect, known_palette, start_xvfb, wait_for
 
 
@@ -42,7 +41,7 @@ def windows(app):
 
 
 def main():
-    end_on_signals()
+    processes.install()
     program = os.path.abspath(sys.argv[1])
     if not os.path.exists(LAUNCHER):
         print(f"FAIL: {LAUNCHER} is missing; scripts/setup.sh installs at-spi2-core")
@@ -51,15 +50,13 @@ def main():
     if server is None:
         print("SKIPPED: no X server could be started here (Xvfb missing or refused to start)")
         return SKIP
-    work = tempfile.mkdtemp(prefix="kolvane-atspi-modal-")
+    work = processes.temporary_folder("kolvane-atspi-modal-")
     runtime = os.path.join(work, "run")
     os.mkdir(runtime, 0o700)
-    processes = []
     try:
         env = dict(os.environ, DISPLAY=display, HOME=work, XDG_RUNTIME_DIR=runtime)
-        processes.append(subprocess.Popen([LAUNCHER, "--launch-immediately"], env=env,
-                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                          start_new_session=True))
+        processes.start([LAUNCHER, "--launch-immediately"], env=env,
+                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         folder = os.path.join(work, "program")
         os.mkdir(folder)
         shutil.copy(program, os.path.join(folder, "kolvane"))
@@ -72,9 +69,8 @@ def main():
             with open(path, "wb") as f:
                 f.write(content)
         app_env = dict(env, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-        processes.append(subprocess.Popen([os.path.join(folder, "kolvane"), a], env=app_env,
-                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                          start_new_session=True))
+        processes.start([os.path.join(folder, "kolvane"), a], env=app_env,
+                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
         def application():
             desktop = pyatspi.Registry.getDesktop(0)
@@ -149,9 +145,7 @@ def main():
         print("FAIL:", failure)
         return 1
     finally:
-        end_all(processes, runtime)
-        server.kill()
-        server.wait()
+        processes.end_all()
         shutil.rmtree(work, ignore_errors=True)
 
 

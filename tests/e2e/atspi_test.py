@@ -14,11 +14,11 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 import pyatspi
 
+import processes
 from e2e_test import SKIP, Failure, expect, known_palette, start_xvfb, wait_for
 
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
@@ -142,6 +142,7 @@ def step_what_the_palette_and_the_offsets_say(app, table):
 
 def main():
     program = os.path.abspath(sys.argv[1])
+    processes.install()
     if not os.path.exists(LAUNCHER):
         print(f"FAIL: {LAUNCHER} is missing; scripts/setup.sh installs at-spi2-core")
         return 1
@@ -149,12 +150,13 @@ def main():
     if server is None:
         print("SKIPPED: no X server could be started here (Xvfb missing or refused to start)")
         return SKIP
-    work = tempfile.mkdtemp(prefix="kolvane-atspi-")
-    processes = []
+    work = processes.temporary_folder("kolvane-atspi-")
     try:
         env = dict(os.environ, DISPLAY=display, HOME=work, XDG_RUNTIME_DIR=work)
-        processes.append(subprocess.Popen([LAUNCHER, "--launch-immediately"], env=env,
-                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        # The launcher starts the accessibility bus's dbus-daemon outside its own process group;
+        # ended with SIGTERM the launcher ends it, and what is left carries the run's token.
+        processes.start([LAUNCHER, "--launch-immediately"], env=env,
+                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         folder = os.path.join(work, "program")
         os.mkdir(folder)
         shutil.copy(program, os.path.join(folder, "kolvane"))
@@ -165,8 +167,8 @@ def main():
         with open(rom, "wb") as f:
             f.write(original)
         app_env = dict(env, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-        processes.append(subprocess.Popen([os.path.join(folder, "kolvane"), rom], env=app_env,
-                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        processes.start([os.path.join(folder, "kolvane"), rom], env=app_env,
+                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
         def application():
             desktop = pyatspi.Registry.getDesktop(0)
@@ -222,11 +224,7 @@ def main():
         print("FAIL:", failure)
         return 1
     finally:
-        for process in reversed(processes):
-            process.kill()
-            process.wait()
-        server.kill()
-        server.wait()
+        processes.end_all()
         shutil.rmtree(work, ignore_errors=True)
 
 

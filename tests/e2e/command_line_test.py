@@ -14,6 +14,7 @@ import subprocess
 import sys
 import tempfile
 
+import processes
 from e2e_test import (SKIP, Failure, Screen, close, expect, known_palette, main_window,
                       start_xvfb, wait_for)
 
@@ -48,8 +49,8 @@ def run_ending_rows(program):
 
 def main():
     program = os.path.abspath(sys.argv[1])
-    work = tempfile.mkdtemp(prefix="kolvane-cli-")
-    server = None
+    processes.install()
+    work = processes.temporary_folder("kolvane-cli-")
     try:
         run_ending_rows(program)
 
@@ -116,9 +117,9 @@ def main():
             command = [os.path.join(folder, "kolvane"), *arguments]
             env = dict(screen.env, QT_QPA_PLATFORM="xcb", HOME=work, XDG_RUNTIME_DIR=work)
             log = tempfile.TemporaryFile()
-            started = subprocess.Popen(command, env=env, cwd=None if deep else roms,
-                                       preexec_fn=into_deep_folder if deep else None,
-                                       stdout=log, stderr=log)
+            started = processes.start(command, env=env, cwd=None if deep else roms,
+                                      preexec_fn=into_deep_folder if deep else None,
+                                      stdout=log, stderr=log)
             try:
                 print(f"{name}:")
                 window = main_window(screen, started, log)
@@ -160,16 +161,13 @@ def main():
                 expect(said == ([says] if says else []),
                        f"{name}: standard error says {says!r} (said {said!r})")
             finally:
-                started.kill()
-                started.wait()
+                processes.end(started)
         return 0
     except Failure as failure:
         print("FAIL:", failure)
         return 1
     finally:
-        if server is not None:
-            server.kill()
-            server.wait()
+        processes.end_all()
         shutil.rmtree(work, ignore_errors=True)
 
 

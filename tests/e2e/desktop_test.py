@@ -18,6 +18,7 @@ import sys
 import tempfile
 import time
 
+import processes
 from e2e_test import (SKIP, Failure, Screen, close, expect, known_palette, main_window,
                       start_xvfb, wait_for)
 
@@ -143,7 +144,7 @@ class Program:
     def __init__(self, screen, folder, work, arguments=(), env=None):
         self.screen = screen
         self.log = tempfile.TemporaryFile()
-        self.process = subprocess.Popen(
+        self.process = processes.start(
             [os.path.join(folder, b"kolvane"), *arguments],
             env=dict(screen.env, QT_QPA_PLATFORM="xcb", HOME=work, XDG_RUNTIME_DIR=work,
                      **(env or {})),
@@ -172,8 +173,7 @@ class Program:
         self.cx, self.cy = wx, top - 8  # the client area's top left corner
 
     def __exit__(self, *_):
-        self.process.kill()
-        self.process.wait()
+        processes.end(self.process)
 
     def cell(self, k):
         """A point inside cell k's fill, clear of its caption."""
@@ -323,12 +323,13 @@ def check_style_option(screen, folder, work, pal, rom, image):
 
 
 def main():
+    processes.install()
     program = os.path.abspath(sys.argv[1])
     server, display = start_xvfb()
     if server is None:
         print("SKIPPED: no X server could be started here (Xvfb missing or refused to start)")
         return SKIP
-    work = tempfile.mkdtemp(prefix="kolvane-desktop-")
+    work = processes.temporary_folder("kolvane-desktop-")
     try:
         screen = Screen(display)
         pal = known_palette()
@@ -352,8 +353,7 @@ def main():
         print("FAIL:", failure)
         return 1
     finally:
-        server.kill()
-        server.wait()
+        processes.end_all()
         shutil.rmtree(work, ignore_errors=True)
 
 

@@ -22,6 +22,8 @@ import sys
 import tempfile
 import time
 
+import processes
+
 SKIP = 77
 
 
@@ -138,14 +140,14 @@ def start_xvfb():
     read_fd, write_fd = os.pipe()
     # -noreset: by default the server resets when its last client leaves, and a program that
     # connects during the reset is turned away.
-    server = subprocess.Popen([xvfb, "-displayfd", str(write_fd), "-screen", "0", "1024x768x24",
-                               "-nolisten", "tcp", "-noreset"], pass_fds=(write_fd,),
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    server = processes.start([xvfb, "-displayfd", str(write_fd), "-screen", "0", "1024x768x24",
+                              "-nolisten", "tcp", "-noreset"], pass_fds=(write_fd,),
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_fd)
     with os.fdopen(read_fd) as pipe:
         number = pipe.readline().strip()
     if not number:
-        server.kill()
+        processes.end(server)
         return None, None
     return server, ":" + number
 
@@ -229,6 +231,7 @@ def main():
     parser.add_argument("--desktop-entry", help="check the window's identity against this entry")
     args = parser.parse_args()
 
+    processes.install()
     for tool in ("xdotool", "xwd", "xprop"):
         if shutil.which(tool) is None:
             print(f"FAIL: {tool} is missing; scripts/setup.sh installs it")
@@ -238,8 +241,7 @@ def main():
         print("SKIPPED: no X server could be started here (Xvfb missing or refused to start)")
         return SKIP
 
-    work = tempfile.mkdtemp(prefix="kolvane-e2e-")
-    program = None
+    work = processes.temporary_folder("kolvane-e2e-")
     try:
         if args.palette:
             with open(args.palette, "rb") as f:
@@ -277,7 +279,7 @@ def main():
         screen = Screen(display)
         env = dict(screen.env, QT_QPA_PLATFORM="xcb", HOME=work, XDG_RUNTIME_DIR=work)
         log = tempfile.TemporaryFile()
-        program = subprocess.Popen(command, env=env, cwd=cwd, stdout=log, stderr=log)
+        program = processes.start(command, env=env, cwd=cwd, stdout=log, stderr=log)
         window = main_window(screen, program, log)
         screen.focus(window)
         expect_fixed_without_maximise(screen, window, "the main window")
@@ -471,11 +473,7 @@ def main():
             print("the screen at the failure:", args.screenshot + ".failure.png")
         return 1
     finally:
-        if program is not None:
-            program.kill()
-            program.wait()
-        server.kill()
-        server.wait()
+        processes.end_all()
         shutil.rmtree(work, ignore_errors=True)
 
 

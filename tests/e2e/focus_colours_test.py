@@ -14,16 +14,15 @@ whose keyboard cursor is a frame of at most 2 pixels at its cell's edge. Each co
 printed on a line of its own. Exits 77 (skipped) only where no X server can be started.
 """
 import argparse
-import ctypes
 import math
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import time
 
+import processes
 from e2e_test import SKIP, Failure, Screen, XwdImage, expect, known_palette, main_window, wait_for
 
 STYLES = ("Fusion", "Windows")
@@ -36,28 +35,21 @@ DEADLINE_SECONDS = 270
 ROM = bytes(0x80 if i % 7 == 3 else i % 0x40 for i in range(1000))
 
 
-def die_with_parent():
-    """Run in each child before it starts: the kernel ends it if this script dies first."""
-    libc = ctypes.CDLL(None, use_errno=True)
-    libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
-
-
 def start_xvfb(width, height):
     """An X server on a free display, large enough for the window at scale 2."""
     xvfb = shutil.which("Xvfb")
     if xvfb is None:
         return None, None
     read_fd, write_fd = os.pipe()
-    server = subprocess.Popen([xvfb, "-displayfd", str(write_fd), "-screen", "0",
-                               f"{width}x{height}x24", "-nolisten", "tcp", "-noreset"],
-                              pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
+    server = processes.start([xvfb, "-displayfd", str(write_fd), "-screen", "0",
+                              f"{width}x{height}x24", "-nolisten", "tcp", "-noreset"],
+                             pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
     os.close(write_fd)
     with os.fdopen(read_fd) as pipe:
         number = pipe.readline().strip()
     if not number:
-        server.kill()
-        server.wait()
+        processes.end(server)
         return None, None
     return server, ":" + number
 
@@ -254,8 +246,8 @@ def run_one(program_dir, rom, style, scale, part, results, log_dir):
         env.pop("QT_SCREEN_SCALE_FACTORS", None)
         env.pop("QT_FONT_DPI", None)
         log = tempfile.TemporaryFile()
-        program = subprocess.Popen([os.path.join(program_dir, "kolvane"), rom], env=env,
-                                   stdout=log, stderr=log, preexec_fn=die_with_parent)
+        program = processes.start([os.path.join(program_dir, "kolvane"), rom], env=env,
+                                  stdout=log, stderr=log)
         window = main_window(screen, program, log)
         screen.focus(window)
 
@@ -321,10 +313,8 @@ def run_one(program_dir, rom, style, scale, part, results, log_dir):
         screen.keys("Escape")
     finally:
         if program is not None:
-            program.kill()
-            program.wait()
-        server.kill()
-        server.wait()
+            processes.end(program)
+        processes.end(server)
 
 
 def main():
@@ -340,13 +330,8 @@ def main():
         print("SKIPPED: no X server could be started here (Xvfb missing)")
         return SKIP
 
-    def out_of_time(signum, frame):
-        raise Failure(f"the run took longer than {DEADLINE_SECONDS} s")
-    signal.signal(signal.SIGALRM, out_of_time)
-    signal.signal(signal.SIGTERM, out_of_time)
-    signal.alarm(DEADLINE_SECONDS)
-
-    work = tempfile.mkdtemp(prefix="kolvane-focus-")
+    processes.install(DEADLINE_SECONDS)
+    work = processes.temporary_folder("kolvane-focus-")
     results = Results()
     try:
         folder = os.path.join(work, "program")
@@ -369,7 +354,7 @@ def main():
         print("FAIL:", failure)
         return 1
     finally:
-        signal.alarm(0)
+        processes.end_all()
         shutil.rmtree(work, ignore_errors=True)
 
 

@@ -16,10 +16,9 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
-from cleanup import end_all, end_on_signals
+import processes
 from e2e_test import SKIP, Failure, expect, known_palette, start_xvfb, wait_for
 
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
@@ -83,7 +82,7 @@ class Speech:
 
 
 def main():
-    end_on_signals()
+    processes.install()
     program = os.path.abspath(sys.argv[1])
     missing = [tool for tool in NEEDED if shutil.which(tool) is None]
     if not os.path.exists(LAUNCHER):
@@ -95,9 +94,8 @@ def main():
     if server is None:
         print("SKIPPED: no X server could be started here (Xvfb missing or refused to start)")
         return SKIP
-    work = tempfile.mkdtemp(prefix="kolvane-orca-")
+    work = processes.temporary_folder("kolvane-orca-")
     runtime = os.path.join(work, "run")
-    processes = []
     try:
         home = os.path.join(work, "home")
         os.makedirs(os.path.join(home, ".config", "speech-dispatcher"))
@@ -114,11 +112,8 @@ def main():
         env.pop("QT_QPA_PLATFORM", None)
 
         def start(*command, **kwargs):
-            process = subprocess.Popen(list(command), env=kwargs.pop("env", env),
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                       start_new_session=True, **kwargs)
-            processes.append(process)
-            return process
+            return processes.start(list(command), env=kwargs.pop("env", env),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kwargs)
 
         start("openbox")
         start(LAUNCHER, "--launch-immediately")
@@ -191,9 +186,7 @@ def main():
             shutil.copy(os.path.join(work, "orca.log"), os.environ["KOLVANE_ORCA_LOG"])
         return 1
     finally:
-        end_all(processes, runtime)
-        server.kill()
-        server.wait()
+        processes.end_all()
         shutil.rmtree(work, ignore_errors=True)
 
 
