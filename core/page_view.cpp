@@ -10,7 +10,8 @@ PageView ComputePageView(std::optional<std::span<const std::uint8_t>> image,
     PageView view;
     view.start = start;
     for (int r = 0; r < ROWS_PER_PAGE; ++r) {
-        const auto lineOffset = static_cast<std::uint64_t>(start) + CELLS_PER_ROW * r;
+        const auto lineOffset
+            = static_cast<std::uint64_t>(start) + std::uint64_t{CELLS_PER_ROW} * r;
         view.lines[r] = {PadHex(Hex(lineOffset), 8), ROW_HEIGHT * r};
     }
 

@@ -26,6 +26,7 @@ test_packages=(
     libbenchmark-dev
     libxcb1-dev
     clang
+    clang-tidy
     libclang-rt-14-dev
     xvfb
     xdotool

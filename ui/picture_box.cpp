@@ -108,7 +108,7 @@ std::optional<QGlyphRun> PictureBox::GlyphsOf(const QString &text)
             const QList<quint32> indexes = raw.glyphIndexesForString(all);
             const QList<QPointF> advances = raw.advancesForGlyphIndexes(indexes);
             if (indexes.size() == all.size() && advances.size() == all.size()) {
-                AsciiGlyphs &glyphs = ascii_->emplace();
+                AsciiGlyphs &glyphs = ascii_->emplace(AsciiGlyphs());
                 glyphs.font = raw;
                 for (qsizetype i = 0; i < all.size(); ++i) {
                     glyphs.index[static_cast<std::size_t>(i)] = indexes[i];

@@ -132,7 +132,7 @@ TEST_F(RomTest, NamesWithSpacesAndNonAsciiCharactersLoad)
 
 TEST_F(RomTest, ScrollValueFallsToASmallerMaximumBeforeTheFirstPage)
 {
-    ASSERT_TRUE(global.OpenRom(Make("big.nes", 160 * 50)));
+    ASSERT_TRUE(global.OpenRom(Make("big.nes", std::size_t{160} * 50)));
     window.SetScrollValue(40);
     window.events.clear();
     ASSERT_TRUE(global.OpenRom(Make("small.nes", 1000)));

@@ -98,7 +98,7 @@ TEST_F(FileCommands, TooLargeSecondFileLeavesTheFirstInPlace)
 
 TEST_F(FileCommands, ScrollValueIsKeptOrFallsToTheNewMaximum)
 {
-    OpenNew("big.nes", ColourBytes(160 * 50));
+    OpenNew("big.nes", ColourBytes(std::size_t{160} * 50));
     ui().vsFile->setValue(40);
     OpenNew("small.nes", ColourBytes(1000));
     EXPECT_EQ(ui().vsFile->maximum(), 6);
@@ -106,7 +106,7 @@ TEST_F(FileCommands, ScrollValueIsKeptOrFallsToTheNewMaximum)
     EXPECT_EQ(FirstLine(), "00000000");
 
     ui().vsFile->setValue(3);
-    OpenNew("big.nes", ColourBytes(160 * 50));
+    OpenNew("big.nes", ColourBytes(std::size_t{160} * 50));
     EXPECT_EQ(ui().vsFile->value(), 3);
     EXPECT_EQ(FirstLine(), "00000000");
     ui().vsFile->setValue(4);
