@@ -28,6 +28,7 @@ struct Program
     std::vector<std::string> arguments;
 };
 
+// Rounds of starts first made and not counted, so that every program starts from warm caches.
 constexpr int WARM_UP_ROUNDS = 3;
 
 // Ends a started program, whatever happened meanwhile.
@@ -66,15 +67,6 @@ Rounds Interleaved(const std::vector<Program> &programs, int rounds,
         }
     }
     return times;
-}
-
-// Each program's median, and against the first program's its paired ratio as `figure/baseline`.
-void Add(Results &results, const std::vector<Program> &programs, const Rounds &times)
-{
-    if (times.empty())
-        return;
-    for (std::size_t k = 0; k < programs.size(); ++k)
-        results.nanoseconds[programs[k].row] = Median(times[k]);
 }
 
 double PairedRatio(const std::vector<double> &figure, const std::vector<double> &baseline)
@@ -150,19 +142,49 @@ std::vector<Program> Programs(const std::string &prefix, bool withFloor)
     return programs;
 }
 
-void AddRatios(Results &results, const std::string &prefix, const Rounds &times, bool withFloor)
+// Each program's median; the program's paired ratios against the empty and the text window,
+// the text window's against the empty one, and on X the empty window's against the floor.
+void Add(Results &results, const std::vector<Program> &programs, const Rounds &times)
 {
     if (times.empty())
         return;
+    for (std::size_t k = 0; k < programs.size(); ++k)
+        results.nanoseconds[programs[k].row] = Median(times[k]);
+    const std::string &prefix = programs[0].row;
     results.pairedRatios[prefix] = PairedRatio(times[0], times[1]);
     results.nanoseconds[prefix + "/AgainstTextWindow"] = results.nanoseconds[prefix];
     results.pairedRatios[prefix + "/AgainstTextWindow"] = PairedRatio(times[0], times[2]);
     results.nanoseconds[prefix + "/TextWindowAgainstEmpty"]
         = results.nanoseconds[prefix + "/TextWindow"];
     results.pairedRatios[prefix + "/TextWindowAgainstEmpty"] = PairedRatio(times[2], times[1]);
-    if (withFloor)
+    if (programs.size() > 3)
         results.pairedRatios[prefix + "/EmptyWindow"] = PairedRatio(times[1], times[3]);
 }
+
+// Keeps the calling thread on one core while it lives.
+class PinnedThread
+{
+public:
+    explicit PinnedThread(int core)
+    {
+        pinned_ = ::sched_getaffinity(0, sizeof before_, &before_) == 0;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(core, &one);
+        pinned_ = pinned_ && ::sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~PinnedThread()
+    {
+        if (pinned_)
+            ::sched_setaffinity(0, sizeof before_, &before_);
+    }
+    PinnedThread(const PinnedThread &) = delete;
+    PinnedThread &operator=(const PinnedThread &) = delete;
+
+private:
+    cpu_set_t before_{};
+    bool pinned_ = false;
+};
 
 } // namespace
 
@@ -181,18 +203,11 @@ void MeasureStartUp(Results &results, const Wanted &wanted)
             environment.push_back("DISPLAY=" + server.Display());
             environment.push_back("QT_QPA_PLATFORM=xcb");
             const auto programs = Programs("StartUpOnX11", true);
-            cpu_set_t before;
-            ::sched_getaffinity(0, sizeof before, &before);
-            cpu_set_t mine;
-            CPU_ZERO(&mine);
-            CPU_SET(cores[2], &mine);
-            ::sched_setaffinity(0, sizeof mine, &mine);
-            const Rounds times = Interleaved(programs, 40, [&](const Program &program) {
+            const PinnedThread watching(cores[2]);
+            const Rounds times = Interleaved(programs, 60, [&](const Program &program) {
                 return StartOnX11(program, watcher, environment, cores[1]);
             });
-            ::sched_setaffinity(0, sizeof before, &before);
             Add(results, programs, times);
-            AddRatios(results, "StartUpOnX11", times, true);
         } else {
             std::fprintf(stderr, "StartUpOnX11: no X server of its own could be started\n");
         }
@@ -206,7 +221,6 @@ void MeasureStartUp(Results &results, const Wanted &wanted)
             return FirstFlushOffscreen(program, environment, cores[1]);
         });
         Add(results, programs, times);
-        AddRatios(results, "StartUpOffscreen", times, false);
     }
 }
 
