@@ -41,10 +41,11 @@ struct Files
 [[nodiscard]] std::vector<int> LastCores(int count);
 
 // Starts `program` with `arguments` and the given environment, its output to /dev/null (its
-// error output to `stderrFd` where that is not negative), on `core` where that is not negative.
+// error output to `stderrFd` where that is not negative), on `cores` where they are given.
 // Gives the process id, or -1.
 pid_t Spawn(const std::string &program, const std::vector<std::string> &arguments,
-            const std::vector<std::string> &environment, int core = -1, int stderrFd = -1);
+            const std::vector<std::string> &environment, const std::vector<int> &cores = {},
+            int stderrFd = -1);
 
 // This process's environment without the variables named.
 [[nodiscard]] std::vector<std::string> EnvironmentWithout(const std::vector<std::string> &names);

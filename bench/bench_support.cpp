@@ -73,7 +73,8 @@ std::vector<int> LastCores(int count)
 }
 
 pid_t Spawn(const std::string &program, const std::vector<std::string> &arguments,
-            const std::vector<std::string> &environment, int core, int stderrFd)
+            const std::vector<std::string> &environment, const std::vector<int> &cores,
+            int stderrFd)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -96,12 +97,13 @@ pid_t Spawn(const std::string &program, const std::vector<std::string> &argument
 
     // The child takes the cores of the thread that starts it.
     cpu_set_t before;
-    const bool pin = core >= 0 && ::sched_getaffinity(0, sizeof before, &before) == 0;
+    const bool pin = !cores.empty() && ::sched_getaffinity(0, sizeof before, &before) == 0;
     if (pin) {
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(core, &one);
-        ::sched_setaffinity(0, sizeof one, &one);
+        cpu_set_t chosen;
+        CPU_ZERO(&chosen);
+        for (int core : cores)
+            CPU_SET(core, &chosen);
+        ::sched_setaffinity(0, sizeof chosen, &chosen);
     }
     pid_t pid = -1;
     if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)

@@ -78,10 +78,11 @@ double PairedRatio(const std::vector<double> &figure, const std::vector<double> 
 }
 
 std::optional<double> StartOnX11(const Program &program, FrameWatcher &watcher,
-                                 const std::vector<std::string> &environment, int core)
+                                 const std::vector<std::string> &environment,
+                                 const std::vector<int> &cores)
 {
     const auto began = Clock::now();
-    Started started{Spawn(program.path, program.arguments, environment, core)};
+    Started started{Spawn(program.path, program.arguments, environment, cores)};
     if (started.pid < 0)
         return std::nullopt;
     const auto frame = watcher.NextFrame(began + std::chrono::seconds(20));
@@ -95,13 +96,14 @@ std::optional<double> StartOnX11(const Program &program, FrameWatcher &watcher,
 // Reads the program's error output, where Qt's painting log goes, until the first flush of a
 // whole window.
 std::optional<double> FirstFlushOffscreen(const Program &program,
-                                          const std::vector<std::string> &environment, int core)
+                                          const std::vector<std::string> &environment,
+                                          const std::vector<int> &cores)
 {
     int fds[2];
     if (::pipe(fds) != 0)
         return std::nullopt;
     const auto began = Clock::now();
-    Started started{Spawn(program.path, program.arguments, environment, core, fds[1])};
+    Started started{Spawn(program.path, program.arguments, environment, cores, fds[1])};
     ::close(fds[1]);
     const auto deadline = began + std::chrono::seconds(20);
     std::optional<double> took;
@@ -195,6 +197,7 @@ void MeasureStartUp(Results &results, const Wanted &wanted)
     // The server, the programs and this watcher each on a core of their own: where the
     // scheduler puts them otherwise moves the figures more than the work does.
     const std::vector<int> cores = LastCores(3);
+    const std::vector<int> programCores{cores[1]};
     if (wanted("StartUpOnX11")) {
         const OwnXServer server(cores[0]);
         FrameWatcher watcher(server.Display());
@@ -205,7 +208,7 @@ void MeasureStartUp(Results &results, const Wanted &wanted)
             const auto programs = Programs("StartUpOnX11", true);
             const PinnedThread watching(cores[2]);
             const Rounds times = Interleaved(programs, 60, [&](const Program &program) {
-                return StartOnX11(program, watcher, environment, cores[1]);
+                return StartOnX11(program, watcher, environment, programCores);
             });
             Add(results, programs, times);
         } else {
@@ -218,7 +221,7 @@ void MeasureStartUp(Results &results, const Wanted &wanted)
         environment.push_back("QT_LOGGING_RULES=qt.widgets.painting=true");
         const auto programs = Programs("StartUpOffscreen", false);
         const Rounds times = Interleaved(programs, 17, [&](const Program &program) {
-            return FirstFlushOffscreen(program, environment, cores[1]);
+            return FirstFlushOffscreen(program, environment, programCores);
         });
         Add(results, programs, times);
     }
