@@ -41,8 +41,8 @@ struct Files
 [[nodiscard]] std::vector<int> LastCores(int count);
 
 // Starts `program` with `arguments` and the given environment, its output to /dev/null (its
-// error output to `stderrFd` where that is not negative), on `cores` where they are given.
-// Gives the process id, or -1.
+// error output to `stderrFd` where that is not negative), on `cores` where they are given; it
+// is ended should this process end first. Gives the process id, or -1.
 pid_t Spawn(const std::string &program, const std::vector<std::string> &arguments,
             const std::vector<std::string> &environment, const std::vector<int> &cores = {},
             int stderrFd = -1);

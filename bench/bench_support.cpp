@@ -2,7 +2,8 @@
 
 #include <fcntl.h>
 #include <sched.h>
-#include <spawn.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <QTemporaryDir>
@@ -76,13 +77,6 @@ pid_t Spawn(const std::string &program, const std::vector<std::string> &argument
             const std::vector<std::string> &environment, const std::vector<int> &cores,
             int stderrFd)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    if (stderrFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, stderrFd, STDERR_FILENO);
-    else
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     std::vector<std::string> args{program};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char *> argv;
@@ -94,23 +88,27 @@ pid_t Spawn(const std::string &program, const std::vector<std::string> &argument
     for (auto &e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
+    cpu_set_t chosen;
+    CPU_ZERO(&chosen);
+    for (int core : cores)
+        CPU_SET(core, &chosen);
+    const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (quiet < 0)
+        return -1;
 
-    // The child takes the cores of the thread that starts it.
-    cpu_set_t before;
-    const bool pin = !cores.empty() && ::sched_getaffinity(0, sizeof before, &before) == 0;
-    if (pin) {
-        cpu_set_t chosen;
-        CPU_ZERO(&chosen);
-        for (int core : cores)
-            CPU_SET(core, &chosen);
-        ::sched_setaffinity(0, sizeof chosen, &chosen);
+    // As posix_spawn starts a program (the child borrows this process's memory until it runs
+    // the program), and the child ends with this process whatever happens to it.
+    const pid_t pid = ::vfork();
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (!cores.empty())
+            ::sched_setaffinity(0, sizeof chosen, &chosen);
+        ::dup2(quiet, STDOUT_FILENO);
+        ::dup2(stderrFd >= 0 ? stderrFd : quiet, STDERR_FILENO);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
     }
-    pid_t pid = -1;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
-        pid = -1;
-    if (pin)
-        ::sched_setaffinity(0, sizeof before, &before);
-    posix_spawn_file_actions_destroy(&actions);
+    ::close(quiet);
     return pid;
 }
 

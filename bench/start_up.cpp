@@ -8,6 +8,7 @@
 #include "frame_watcher.h"
 #include "own_x_server.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
@@ -100,7 +101,7 @@ std::optional<double> FirstFlushOffscreen(const Program &program,
                                           const std::vector<int> &cores)
 {
     int fds[2];
-    if (::pipe(fds) != 0)
+    if (::pipe2(fds, O_CLOEXEC) != 0)
         return std::nullopt;
     const auto began = Clock::now();
     Started started{Spawn(program.path, program.arguments, environment, cores, fds[1])};
