@@ -4,5 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake --preset default >/dev/null
-cmake --build --preset default --target kolvane_bench kolvane kolvane_empty_window
+# The benchmark depends on every program it starts, so this builds them too.
+cmake --build --preset default --target kolvane_bench
 exec build/default/bench/kolvane_bench "$@"

@@ -9,6 +9,7 @@
 #include "picture_box.h"
 #include "pixel_layout.h"
 #include "qt_convert.h"
+#include "resources/program_icons.h"
 #include "scroll_bar.h"
 #include "selection.h"
 #include "user_dialogs.h"
@@ -29,13 +30,6 @@
 
 #include <array>
 #include <string_view>
-
-// The icon's resource lives in this static library; nothing else refers to it, so without this
-// the linker would drop it from the program.
-static void InitResources()
-{
-    Q_INIT_RESOURCE(kolvane);
-}
 
 namespace kolvane {
 
@@ -79,7 +73,6 @@ frmMain::frmMain(UserDialogs &dialogs, const std::filesystem::path &programDir, 
                               | Qt::WindowCloseButtonHint)
     , dialogs_(dialogs)
 {
-    InitResources();
     BuildControls();
     BuildMenus();
     Form_Load(programDir);
@@ -90,10 +83,9 @@ frmMain::~frmMain() = default;
 void frmMain::BuildControls()
 {
     setWindowTitle(QStringLiteral("Kolvane"));
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/kolvane/pencil-16.xpm"), QSize(16, 16));
-    icon.addFile(QStringLiteral(":/kolvane/pencil-32.xpm"), QSize(32, 32));
-    setWindowIcon(icon);
+    // Before the menu bar is made: no image-format plug-in is loaded to open the window.
+    UseStyleIconsWithoutPlugins();
+    setWindowIcon(ProgramIcon());
 
     auto *client = new QWidget(this);
     setCentralWidget(client);
