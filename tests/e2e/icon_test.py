@@ -15,9 +15,9 @@ import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import zlib
 
+import processes
 from e2e_test import (SKIP, Failure, Screen, XwdImage, expect, known_palette, main_window,
                       start_xvfb, wait_for)
 
@@ -123,8 +123,8 @@ def run(program, icon_folder, xpm_folder, work, display):
                XDG_RUNTIME_DIR=work)
     env.pop("QT_PLUGIN_PATH", None)
     log = open(os.path.join(work, "log"), "w+b")
-    started = subprocess.Popen([os.path.join(folder, "kolvane")], env=env, cwd=work,
-                               stdout=log, stderr=subprocess.STDOUT)
+    started = processes.start([os.path.join(folder, "kolvane")], env=env, cwd=work,
+                              stdout=log, stderr=subprocess.STDOUT)
     try:
         window = main_window(screen, started, log)
         wait_for(lambda: painted(screen, window), "the main window's first frame")
@@ -141,15 +141,14 @@ def run(program, icon_folder, xpm_folder, work, display):
             expect(same_pixels(icons.get((size, size), []), want),
                    f"the window's {size}-pixel icon is the packaged pencil, pixel for pixel")
     finally:
-        started.kill()
-        started.wait()
+        processes.end(started)
         log.close()
 
 
 def main():
+    processes.install()
     program, icon_folder, xpm_folder = (os.path.abspath(a) for a in sys.argv[1:4])
-    work = tempfile.mkdtemp(prefix="kolvane-icon-")
-    server = None
+    work = processes.temporary_folder("kolvane-icon-")
     try:
         server, display = start_xvfb()
         if server is None:
@@ -161,9 +160,7 @@ def main():
         print("FAILED:", failure)
         return 1
     finally:
-        if server is not None:
-            server.kill()
-            server.wait()
+        processes.end_all()
         # Only files of this test are in there, and nothing is mounted in it.
         shutil.rmtree(work, ignore_errors=True)
 
