@@ -15,6 +15,10 @@
 #include <QTimer>
 
 #include <malloc.h>
+#ifdef __SANITIZE_ADDRESS__
+// The sanitizer's allocator keeps its own figures.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace kolvane::testing {
 namespace {
@@ -24,9 +28,13 @@ constexpr int kFilesInFolder = 22;
 // Bytes the heap holds for the program, in small chunks and in mapped ones.
 long HeapInUse()
 {
+#ifdef __SANITIZE_ADDRESS__
+    return static_cast<long>(__sanitizer_get_current_allocated_bytes());
+#else
     ::malloc_trim(0);
     const struct mallinfo2 info = ::mallinfo2();
     return static_cast<long>(info.uordblks + info.hblkhd);
+#endif
 }
 
 // What a screen reader does with a window that comes up: reads the name and role of every
@@ -147,8 +155,7 @@ protected:
 TEST_P(MemoryGrowth, FiveHundredCyclesLeaveTheHeapAsItWas)
 {
     {
-        // Only where the heap's figures count what the program holds can they show growth: a
-        // sanitizer's allocator keeps its own.
+        // Only where the heap's figures count what the program holds can they show growth.
         const long base = HeapInUse();
         const auto block = std::make_unique<volatile char[]>(2 << 20);
         block[0] = 1;
