@@ -1,6 +1,8 @@
 #include "file.h"
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -26,6 +28,36 @@ int InjectedError(FileStep step)
     return hook ? hook(step) : 0;
 }
 
+// A name for a temporary file beside `target` that no other run is likely to pick at once.
+std::filesystem::path TemporaryBeside(const std::filesystem::path &target, unsigned attempt)
+{
+    static unsigned counter = 0;
+    const auto ticks = static_cast<unsigned long long>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    char name[64];
+    std::snprintf(name, sizeof name, ".kolvane-%x-%llx-%x.tmp", static_cast<unsigned>(::getpid()),
+                  ticks ^ (static_cast<unsigned long long>(++counter) << 48), attempt);
+    return target.parent_path() / name;
+}
+
+// Flushes the entry of a file just given its name, so the name survives a crash as well.
+int SyncFolder(const std::filesystem::path &file)
+{
+    const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR) {
+            error = errno;
+            break;
+        }
+    }
+    ::close(fd);
+    return error;
+}
+
 } // namespace
 
 void SetFileStepHook(FileStepHook hook)
@@ -36,23 +68,25 @@ void SetFileStepHook(FileStepHook hook)
 File::File(File &&other) noexcept
     : fd_(std::exchange(other.fd_, -1))
     , error_(std::move(other.error_))
+    , temporary_(std::exchange(other.temporary_, {}))
+    , target_(std::exchange(other.target_, {}))
 {}
 
 File &File::operator=(File &&other) noexcept
 {
     if (this != &other) {
-        if (fd_ >= 0)
-            ::close(fd_);
+        (void)Close();
         fd_ = std::exchange(other.fd_, -1);
         error_ = std::move(other.error_);
+        temporary_ = std::exchange(other.temporary_, {});
+        target_ = std::exchange(other.target_, {});
     }
     return *this;
 }
 
 File::~File()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
+    (void)Close();
 }
 
 bool File::Fail()
@@ -66,13 +100,15 @@ bool File::Fail(int error)
     return false;
 }
 
-File File::Open(const std::filesystem::path &path, int flags)
+File File::Open(const std::filesystem::path &path, int flags, int *openError)
 {
     File file;
     // O_NONBLOCK keeps a FIFO without a peer from blocking the open; whatever opened is then
     // checked to be a regular file before a byte moves.
     const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
+        if (openError != nullptr)
+            *openError = errno;
         file.Fail();
         return file;
     }
@@ -102,7 +138,33 @@ File File::OpenForReading(const std::filesystem::path &path)
 
 File File::OpenForWriting(const std::filesystem::path &path)
 {
-    return Open(path, O_WRONLY | O_CREAT);
+    int openError = 0;
+    File file = Open(path, O_WRONLY, &openError);
+    if (file.IsOpen() || openError != ENOENT)
+        return file;
+    std::error_code ec;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec)))
+        return Open(path, O_WRONLY | O_CREAT); // a link to nothing: its target is made, as before
+
+    // Nothing at the name: a half-written file must never appear there, so the bytes go to a
+    // temporary file first. Made with the modes of a new file, so the umask holds as for any.
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        const std::filesystem::path temporary = TemporaryBeside(path, attempt);
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            file.fd_ = fd;
+            file.error_.clear();
+            file.temporary_ = temporary;
+            file.target_ = path;
+            return file;
+        }
+        if (errno != EEXIST) {
+            file.Fail();
+            return file;
+        }
+    }
+    file.Fail(EEXIST);
+    return file;
 }
 
 std::optional<std::uint64_t> File::Length()
@@ -134,6 +196,23 @@ bool File::ReadAtStart(std::span<std::uint8_t> into)
             return false;
         }
         done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool File::Reserve(std::uint64_t length)
+{
+    if (length == 0)
+        return true;
+    // KEEP_SIZE: the room is taken without making the file longer, so a failure here, even one
+    // part way, leaves the file's length and bytes as they were.
+    while (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(length)) != 0) {
+        if (errno == EINTR)
+            continue;
+        // A file system that cannot reserve room is written all the same.
+        if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL)
+            return true;
+        return Fail();
     }
     return true;
 }
@@ -179,10 +258,45 @@ bool File::Close()
     const int injected = InjectedError(FileStep::Close);
     // The descriptor is released whatever happens; POSIX leaves it unspecified after EINTR, and
     // on Linux it is closed then, so it is never closed twice.
-    if (::close(fd) != 0)
-        return Fail();
+    const bool closed = ::close(fd) == 0;
+    const int error = errno;
+    if (!temporary_.empty()) {
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
+        target_.clear();
+    }
+    if (!closed)
+        return Fail(error);
     if (injected != 0)
         return Fail(injected);
+    return true;
+}
+
+bool File::Commit()
+{
+    if (temporary_.empty())
+        return Close();
+    const std::filesystem::path temporary = std::exchange(temporary_, {});
+    const std::filesystem::path target = std::exchange(target_, {});
+    if (!Close()) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    // Never over a file that appeared at the name meanwhile: that one is left as it is, and the
+    // next save writes into it in place.
+    bool moved
+        = ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0;
+    const bool linked = !moved && (errno == EINVAL || errno == ENOSYS) // no such rename there
+                        && ::link(temporary.c_str(), target.c_str()) == 0;
+    if (!moved) {
+        const int error = errno;
+        ::unlink(temporary.c_str()); // after a link, the file keeps its other name
+        if (!linked)
+            return Fail(error);
+    }
+    // The file is whole at its name now; a failed flush of the folder is told all the same.
+    if (const int error = SyncFolder(target))
+        return Fail(error);
     return true;
 }
 

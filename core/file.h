@@ -23,7 +23,9 @@ public:
     ~File();
 
     [[nodiscard]] static File OpenForReading(const std::filesystem::path &path);
-    // Opens for writing at the start without truncating; a missing file is created.
+    // Opens for writing at the start without truncating. A file that exists is written in place.
+    // For one that does not, the bytes go to a new temporary file in the same folder, which
+    // Commit() puts at the name only once it is whole: until then nothing is at the name.
     [[nodiscard]] static File OpenForWriting(const std::filesystem::path &path);
 
     [[nodiscard]] bool IsOpen() const { return fd_ >= 0; }
@@ -33,21 +35,32 @@ public:
     [[nodiscard]] std::optional<std::uint64_t> Length();
     // Fills `into` from the start of the file; false unless every byte arrived.
     [[nodiscard]] bool ReadAtStart(std::span<std::uint8_t> into);
+    // Takes room on the device for the first `length` bytes where the file system can, so that a
+    // lack of room is found before a byte is written. The length and the bytes stay as they are.
+    [[nodiscard]] bool Reserve(std::uint64_t length);
     // Writes `bytes` over the start of the file; false unless every byte went out.
     [[nodiscard]] bool WriteAtStart(std::span<const std::uint8_t> bytes);
     // Flushes what was written to the device. Some file systems report a lack of room or an I/O
     // error only here, so a write is not done until this succeeds.
     [[nodiscard]] bool Sync();
-    // Closes the file; false when the system reports an error on closing.
+    // Closes the file; false when the system reports an error on closing. A temporary file that
+    // was not committed is removed.
     [[nodiscard]] bool Close();
+    // Closes the file and, for a temporary one, moves it to its name and flushes the folder that
+    // holds it. On a failure before the move, the temporary is removed and the name stays free.
+    [[nodiscard]] bool Commit();
 
 private:
-    static File Open(const std::filesystem::path &path, int flags);
+    // `openError`, if given, receives the errno of a failed open itself.
+    static File Open(const std::filesystem::path &path, int flags, int *openError = nullptr);
     bool Fail();
     bool Fail(int error);
 
     int fd_ = -1;
     std::string error_;
+    // Set while the file is a temporary one that stands in for `target_`.
+    std::filesystem::path temporary_;
+    std::filesystem::path target_;
 };
 
 // The system calls a File makes once it is open, as a test seam.

@@ -102,11 +102,15 @@ bool modGlobal::OpenRom(const std::filesystem::path &path)
 bool modGlobal::SaveRom(const std::filesystem::path &path)
 {
     File file = File::OpenForWriting(path);
-    // Done only once the device holds the bytes: some file systems report a full disk or an
-    // I/O error no sooner than the flush.
-    const bool written = file.IsOpen() && file.WriteAtStart(RomData()) && file.Sync();
+    const std::span<const std::uint8_t> bytes = RomData();
+    // The room is taken before the first byte goes out, so a full disk changes nothing. Done only
+    // once the device holds the bytes: some file systems report a full disk or an I/O error no
+    // sooner than the flush.
+    const bool written
+        = file.IsOpen() && file.Reserve(bytes.size()) && file.WriteAtStart(bytes) && file.Sync();
+    // The first failure is the one told; a close that fails after it adds nothing.
     std::string reason = file.Error();
-    const bool closed = file.Close();
+    const bool closed = written ? file.Commit() : file.Close();
     if (written && closed)
         return true;
     if (reason.empty())

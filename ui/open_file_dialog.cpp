@@ -1,17 +1,59 @@
 #include "open_file_dialog.h"
 
+#include <QAccessibleWidget>
 #include <QComboBox>
 #include <QFileSystemModel>
 #include <QRegularExpression>
+#include <QToolButton>
+#include <QTreeView>
 
 namespace kolvane {
 
+namespace {
+
+// Qt's accessible tree view makes a new interface for an item each time a screen reader asks
+// for one, and keeps every one of them until the program ends: each look at the detail view
+// costs memory that is never given back. The dialog therefore shows its files in the list view,
+// whose items are made once, and its unused detail view is told to screen readers as the plain
+// widget it is, without items.
+QAccessibleInterface *DetailViewAccessibleFactory(const QString &className, QObject *object)
+{
+    if (className != QLatin1String("QTreeView")
+        || object->objectName() != QLatin1String("treeView"))
+        return nullptr;
+    auto *view = static_cast<QTreeView *>(object);
+    for (QObject *up = view->parent(); up != nullptr; up = up->parent()) {
+        // Asked while the dialog is still being built, when it is not yet an OpenFileDialog.
+        if (qobject_cast<QFileDialog *>(up) != nullptr)
+            return new QAccessibleWidget(view, QAccessible::Tree);
+    }
+    return nullptr;
+}
+
+// Installed before the first dialog is built, since Qt keeps the interface it made for a widget.
+QWidget *WithDetailViewFactory(QWidget *parent)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(DetailViewAccessibleFactory);
+        return true;
+    }();
+    (void)installed;
+    return parent;
+}
+
+} // namespace
+
 OpenFileDialog::OpenFileDialog(QWidget *parent, const QStringList &filters)
-    : QFileDialog(parent)
+    : QFileDialog(WithDetailViewFactory(parent))
     , filters_(filters)
 {
     // Qt's widget dialog, so that the file types behave the same on every desktop.
     setOption(QFileDialog::DontUseNativeDialog);
+    setViewMode(QFileDialog::List);
+    for (const char *button : {"listModeButton", "detailModeButton"}) {
+        if (auto *mode = findChild<QToolButton *>(QLatin1String(button)))
+            mode->hide();
+    }
     setAcceptMode(QFileDialog::AcceptOpen);
     setFileMode(QFileDialog::ExistingFile);
     setNameFilters(filters_);
