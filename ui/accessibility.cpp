@@ -1,6 +1,7 @@
 #include "accessibility.h"
 
 #include "cell_grid_accessible.h"
+#include "open_file_dialog.h"
 #include "palette/swatch_button.h"
 #include "picture_box.h"
 #include "scroll_bar.h"
@@ -16,6 +17,7 @@ void InstallAccessibleFactories()
     QAccessible::installFactory(ScrollBarAccessibleFactory);
     QAccessible::installFactory(PictureBoxAccessibleFactory);
     QAccessible::installFactory(SwatchAccessibleFactory);
+    QAccessible::installFactory(DetailViewAccessibleFactory);
 }
 
 } // namespace kolvane

@@ -9,8 +9,6 @@
 
 namespace kolvane {
 
-namespace {
-
 // Qt's accessible tree view makes a new interface for an item each time a screen reader asks
 // for one, and keeps every one of them until the program ends: each look at the detail view
 // costs memory that is never given back. The dialog therefore shows its files in the list view,
@@ -30,21 +28,8 @@ QAccessibleInterface *DetailViewAccessibleFactory(const QString &className, QObj
     return nullptr;
 }
 
-// Installed before the first dialog is built, since Qt keeps the interface it made for a widget.
-QWidget *WithDetailViewFactory(QWidget *parent)
-{
-    static const bool installed = [] {
-        QAccessible::installFactory(DetailViewAccessibleFactory);
-        return true;
-    }();
-    (void)installed;
-    return parent;
-}
-
-} // namespace
-
 OpenFileDialog::OpenFileDialog(QWidget *parent, const QStringList &filters)
-    : QFileDialog(WithDetailViewFactory(parent))
+    : QFileDialog(parent)
     , filters_(filters)
 {
     // Qt's widget dialog, so that the file types behave the same on every desktop.

@@ -3,6 +3,8 @@
 #include <QFileDialog>
 #include <QStringList>
 
+class QAccessibleInterface;
+
 namespace kolvane {
 
 // Qt's own file-open dialog over a fixed list of file types. A type whose pattern is "*.*" lists
@@ -22,5 +24,9 @@ private:
 
     QStringList filters_;
 };
+
+// The dialog's detail view to assistive technology, without items (see the source for why);
+// installed before the first dialog is built, since Qt keeps the interface it made for a widget.
+QAccessibleInterface *DetailViewAccessibleFactory(const QString &className, QObject *object);
 
 } // namespace kolvane
