@@ -2,6 +2,9 @@
 #include "main/frm_main.h"
 #include "program_directory.h"
 #include "user_dialogs.h"
+#ifdef _WIN32
+#include "windows_arguments.h"
+#endif
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -24,6 +27,10 @@ int main(int argc, char *argv[])
         QCoreApplication reader(argc, argv);
         kolvane::NameTheProgram();
         commandLine = kolvane::ParseCommandLine(std::vector<std::string>(argv, argv + argc));
+#ifdef _WIN32
+        if (commandLine.file)
+            commandLine.file = kolvane::WideFileArgument(*commandLine.file, argc, argv);
+#endif
     }
     if (commandLine.exitStatus) {
         std::fputs(commandLine.out.c_str(), stdout);

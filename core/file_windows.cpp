@@ -1,0 +1,264 @@
+// The Windows File: the file is opened with CreateFileW from the path's own UTF-16 name, read
+// and written at explicit offsets with 64-bit positions, and flushed with FlushFileBuffers. The
+// handle is held through a C runtime descriptor, which is what File keeps.
+#include "file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <cwctype>
+#include <string>
+#include <utility>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+namespace kolvane {
+
+namespace {
+
+enum OpenMode : int { FOR_READING, FOR_WRITING };
+
+// ReadFile and WriteFile move at most a DWORD at a time; a gibibyte keeps each call modest.
+constexpr std::size_t MAX_CHUNK = std::size_t{1} << 30;
+
+FileStepHook &StepHook()
+{
+    static FileStepHook hook;
+    return hook;
+}
+
+// The errno a test wants this step to fail with, or 0.
+int InjectedError(FileStep step)
+{
+    const FileStepHook &hook = StepHook();
+    return hook ? hook(step) : 0;
+}
+
+HANDLE HandleOf(int fd)
+{
+    return reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+}
+
+std::string Utf8(std::wstring_view text)
+{
+    if (text.empty())
+        return {};
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(std::max(size, 0)), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size,
+                          nullptr, nullptr);
+    return utf8;
+}
+
+// The system's own words for a Windows error, in the user's language, as one line without the
+// closing full stop, as strerror words it.
+std::string SystemMessage(DWORD error)
+{
+    wchar_t *buffer = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t *>(&buffer), 0, nullptr);
+    if (length == 0 || buffer == nullptr)
+        return "System error " + std::to_string(error);
+    std::wstring_view text(buffer, length);
+    while (!text.empty() && (std::iswspace(text.back()) || text.back() == L'.'))
+        text.remove_suffix(1);
+    std::string message = Utf8(text);
+    ::LocalFree(buffer);
+    return message;
+}
+
+} // namespace
+
+void SetFileStepHook(FileStepHook hook)
+{
+    StepHook() = std::move(hook);
+}
+
+File::File(File &&other) noexcept
+    : fd_(std::exchange(other.fd_, -1))
+    , error_(std::move(other.error_))
+{}
+
+File &File::operator=(File &&other) noexcept
+{
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::_close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        error_ = std::move(other.error_);
+    }
+    return *this;
+}
+
+File::~File()
+{
+    if (fd_ >= 0)
+        ::_close(fd_);
+}
+
+// The reason for the last failed Windows call.
+bool File::Fail()
+{
+    error_ = SystemMessage(::GetLastError());
+    return false;
+}
+
+// An errno, as a test's step hook gives it.
+bool File::Fail(int error)
+{
+    error_ = std::strerror(error);
+    return false;
+}
+
+File File::Open(const std::filesystem::path &path, int flags)
+{
+    File file;
+    const bool writing = flags == FOR_WRITING;
+    // Shared for reading, writing and deleting, as a POSIX descriptor is; a null security
+    // descriptor keeps the handle from being inherited by a child process.
+    const HANDLE handle
+        = ::CreateFileW(path.c_str(), writing ? GENERIC_WRITE : GENERIC_READ,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        writing ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        // A folder is refused as access denied; it is named for what it is, as on Linux.
+        const DWORD attributes = ::GetFileAttributesW(path.c_str());
+        if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES
+            && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            file.error_ = std::strerror(EISDIR);
+            return file;
+        }
+        ::SetLastError(error);
+        file.Fail();
+        return file;
+    }
+    // A pipe, a console or a device such as NUL is not a file on a disk.
+    if (::GetFileType(handle) != FILE_TYPE_DISK) {
+        file.error_ = "Not a regular file";
+        ::CloseHandle(handle);
+        return file;
+    }
+    // Binary: the descriptor is only a holder for the handle, which is read and written directly.
+    const int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle),
+                                     writing ? _O_BINARY : _O_BINARY | _O_RDONLY);
+    if (fd < 0) {
+        file.Fail(EMFILE);
+        ::CloseHandle(handle);
+        return file;
+    }
+    file.fd_ = fd;
+    return file;
+}
+
+File File::OpenForReading(const std::filesystem::path &path)
+{
+    return Open(path, FOR_READING);
+}
+
+File File::OpenForWriting(const std::filesystem::path &path)
+{
+    return Open(path, FOR_WRITING);
+}
+
+std::optional<std::uint64_t> File::Length()
+{
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(HandleOf(fd_), &size)) {
+        Fail();
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+namespace {
+
+// An OVERLAPPED that names a 64-bit position for a synchronous ReadFile or WriteFile.
+OVERLAPPED At(std::uint64_t position)
+{
+    OVERLAPPED overlapped{};
+    overlapped.Offset = static_cast<DWORD>(position & 0xFFFFFFFFu);
+    overlapped.OffsetHigh = static_cast<DWORD>(position >> 32);
+    return overlapped;
+}
+
+} // namespace
+
+bool File::ReadAtStart(std::span<std::uint8_t> into)
+{
+    if (const int injected = InjectedError(FileStep::Read))
+        return Fail(injected);
+    const HANDLE handle = HandleOf(fd_);
+    std::size_t done = 0;
+    while (done < into.size()) {
+        const auto chunk = static_cast<DWORD>(std::min(into.size() - done, MAX_CHUNK));
+        OVERLAPPED at = At(done);
+        DWORD got = 0;
+        if (!::ReadFile(handle, into.data() + done, chunk, &got, &at)) {
+            if (::GetLastError() != ERROR_HANDLE_EOF)
+                return Fail();
+            got = 0;
+        }
+        if (got == 0) {
+            error_ = "The file is shorter than it was";
+            return false;
+        }
+        done += got;
+    }
+    return true;
+}
+
+bool File::WriteAtStart(std::span<const std::uint8_t> bytes)
+{
+    if (const int injected = InjectedError(FileStep::Write))
+        return Fail(injected);
+    const HANDLE handle = HandleOf(fd_);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const auto chunk = static_cast<DWORD>(std::min(bytes.size() - done, MAX_CHUNK));
+        OVERLAPPED at = At(done);
+        DWORD put = 0;
+        if (!::WriteFile(handle, bytes.data() + done, chunk, &put, &at))
+            return Fail();
+        if (put == 0)
+            return Fail(EIO);
+        done += put;
+    }
+    return true;
+}
+
+bool File::Sync()
+{
+    if (const int injected = InjectedError(FileStep::Sync))
+        return Fail(injected);
+    if (!::FlushFileBuffers(HandleOf(fd_)))
+        return Fail();
+    return true;
+}
+
+bool File::Close()
+{
+    if (fd_ < 0)
+        return true;
+    const int fd = std::exchange(fd_, -1);
+    const int injected = InjectedError(FileStep::Close);
+    // _close closes the handle too; it is released whatever either reports.
+    if (::_close(fd) != 0)
+        return Fail(errno);
+    if (injected != 0)
+        return Fail(injected);
+    return true;
+}
+
+} // namespace kolvane
