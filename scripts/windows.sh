@@ -29,6 +29,8 @@ esac
 # Whatever this run starts under Wine uses prefixes of its own in a temporary folder, which is
 # removed with everything in it on every way out, after their wineservers have ended.
 run=$(mktemp -d /tmp/kolvane-windows.XXXXXX)
+# Reachable by the unprivileged user that Wine runs the tests as.
+chmod 755 "$run"
 . "$here/tests/windows/wine_env.sh"
 export WINEPREFIX=$run/build-wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 cleanup() {
@@ -54,7 +56,7 @@ packages=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     mingw-w64-x86-64-dev cmake ninja-build dpkg-dev python3 qt6-base-dev qt6-base-dev-tools
     wine wine64 nsis zip unzip xvfb xdotool x11-apps fonts-liberation2 fonts-dejavu-core
-    util-linux
+    util-linux python3-fonttools
 )
 
 # --- 1. Packages -------------------------------------------------------------------------------
@@ -203,7 +205,8 @@ flock -u 9
 build=$here/build/windows
 stage "building Kolvane for Windows in $build"
 # -Wno-restrict: GCC 12 warns falsely on std::string concatenation at -O3 (GCC bug 105329).
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+# Fresh each time, so that a newly built set of libraries is found, never the one cached before.
+cmake --fresh -S "$here" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DKOLVANE_WINDOWS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release \
     -DKOLVANE_BUILD_BENCHMARKS=OFF -DCMAKE_CXX_FLAGS=-Wno-restrict \
     -DCMAKE_AUTORCC_OPTIONS=--no-zstd \

@@ -89,10 +89,8 @@ Section "Uninstall"
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"
 
+    ; Only Kolvane's own entry: .nes and its default program stay as they are.
     DeleteRegKey HKLM "Software\Classes\.nes\OpenWithList\${EXE}"
-    ; .nes itself goes only if nothing else is left under it.
-    DeleteRegKey /ifempty HKLM "Software\Classes\.nes\OpenWithList"
-    DeleteRegKey /ifempty HKLM "Software\Classes\.nes"
     DeleteRegKey HKLM "${APP_KEY}"
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
 SectionEnd

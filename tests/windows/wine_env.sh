@@ -20,11 +20,17 @@ wine_env_start() {
     for font in /usr/share/fonts/truetype/liberation2/*.ttf /usr/share/fonts/truetype/dejavu/*.ttf; do
         [ -e "$font" ] && ln -sf "$font" "$dir/fonts/"
     done
+    /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/courier_new_from_liberation_mono.py" \
+        "$dir/fonts"
     if [ "$(id -u)" -eq 0 ]; then
         export KOLVANE_WINE_UID=65534 KOLVANE_WINE_GID=65534
         chown -R "$KOLVANE_WINE_UID:$KOLVANE_WINE_GID" "$dir"
     fi
-    run_wine wineboot -i >/dev/null 2>&1
+    if ! run_wine wineboot -i >"$dir/wineboot.log" 2>&1; then
+        cat "$dir/wineboot.log" >&2
+        echo "wine_env.sh: wineboot could not make the prefix $WINEPREFIX" >&2
+        return 1
+    fi
     local fontdir
     fontdir=$(winepath_of "$dir/fonts")
     run_wine reg add 'HKCU\Environment' /v QT_QPA_FONTDIR /d "$fontdir" /f >/dev/null
