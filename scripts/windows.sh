@@ -240,6 +240,8 @@ cp "$here/data/nes.pal" "$here/LICENSE" "$folder/"
 cp "$prefix"/bin/Qt6{Core,Gui,Widgets}.dll "${mingw_runtime[@]}" "$folder/"
 cp "$prefix/plugins/platforms/qwindows.dll" "$folder/platforms/"
 cp "$prefix/plugins/styles/qwindowsvistastyle.dll" "$folder/styles/"
+# Without their debugging symbols: a third of the size.
+find "$folder" -name '*.dll' -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
 qt_source=$(ls "$cache"/src/qt6-base_*.dsc | head -n 1)
 "$here/packaging/windows/third_party.sh" "$folder" "$qt_source" "$cache/src"
 # Every library the program and its plug-ins load is in the folder or part of Windows.

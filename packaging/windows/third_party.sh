@@ -13,8 +13,8 @@ cat >"$folder/licenses/qt/SOURCE.txt" <<NOTE
 The Qt libraries in this folder (Qt6Core.dll, Qt6Gui.dll, Qt6Widgets.dll and the plug-ins in
 platforms\ and styles\) are Qt $version, under the GNU Lesser General Public License version 3
 (LGPL-3.0-only.txt beside this note; other parts under the licences named in
-debian-copyright.txt). They were built unchanged for Windows from Debian's source package
-qt6-base $version:
+debian-copyright.txt). They were built for Windows from Debian's source package qt6-base
+$version, with Debian's patches, as it stands:
 
     $(basename "$dsc")
     $(basename "$orig")
