@@ -126,10 +126,13 @@ def run(program, palette, screenshot):
 
         def cursor_shows():
             return screen.grab().rgb(cx + 72 + 32 * 1, cy + 8 + 16) == (255, 255, 255)
+        # Each Tab is given time to repaint before the next, so the focus never runs past.
         for _ in range(8):
-            if cursor_shows():
+            try:
+                wait_for(cursor_shows, "the grid's cell cursor", seconds=2)
                 break
-            screen.keys("Tab")
+            except Failure:
+                screen.keys("Tab")
         wait_for(cursor_shows, "the grid's cell cursor")
         screen.keys("Right", "Right", "Right", "Down")
         before = screen.visible_windows("^Kolvane$")
@@ -145,6 +148,12 @@ def run(program, palette, screenshot):
         expected[20] = 0x16
         wait_for(saved, "the file saved from the keyboard")
         expect(True, "Alt+S wrote the keyboard's edit; the file differs in exactly two bytes")
+
+        # Closed as a user closes it, so that Wine's state is left as after a normal end.
+        screen.focus(window)
+        screen.keys("alt+F4")
+        wait_for(lambda: process.poll() is not None, "the program to end once closed", 30)
+        expect(process.returncode == 0, "closing the window ends the program")
         return 0
     except Failure as failure:
         print("FAIL:", failure)

@@ -25,12 +25,7 @@ cleanup() {
         kill "$xvfb" 2>/dev/null
         wait "$xvfb" 2>/dev/null
     fi
-    if awk -v d="$run" '$2 == d || index($2, d "/") == 1 { found = 1 } END { exit !found }' \
-        /proc/self/mounts; then
-        echo "wine_e2e.sh: $run holds a mount; left in place" >&2
-    else
-        rm -rf --one-file-system "$run"
-    fi
+    remove_folder "$run"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
@@ -65,8 +60,9 @@ unzip -q "$zip" -d "$unzipped"
 [ -n "${KOLVANE_WINE_UID:-}" ] && chown -R "$KOLVANE_WINE_UID:$KOLVANE_WINE_GID" "$unzipped"
 [ -f "$unzipped/Kolvane/kolvane.exe" ] || fail "the zip holds no Kolvane\\kolvane.exe"
 echo "== the unzipped program, in $unzipped"
-python3 "$here/wine_e2e.py" "$unzipped/Kolvane/kolvane.exe" \
-    --screenshot "${KOLVANE_E2E_SCREENSHOT:-$run/unzipped.png}"
+# Screenshots (and the screen at a failure) go to KOLVANE_E2E_SHOTS, when it names a folder.
+shots=${KOLVANE_E2E_SHOTS:-$run}
+python3 "$here/wine_e2e.py" "$unzipped/Kolvane/kolvane.exe" --screenshot "$shots/unzipped.png"
 
 # --- 2. Installed --------------------------------------------------------------------------------
 echo "== the installer, silent"
@@ -106,7 +102,7 @@ default_of_nes >/dev/null || fail "the installer took over the .nes file type"
 ok "Open with offers Kolvane for .nes files; their default program is unchanged"
 
 echo "== the installed program"
-python3 "$here/wine_e2e.py" "$installed/kolvane.exe"
+python3 "$here/wine_e2e.py" "$installed/kolvane.exe" --screenshot "$shots/installed.png"
 
 # --- 3. Uninstalled ------------------------------------------------------------------------------
 echo "== the uninstaller, silent"

@@ -4,17 +4,19 @@
 #
 #   wine_env_start DIR PLATFORM   makes DIR/wine, with the test fonts and the QT_* settings
 #                                 (QT_QPA_PLATFORM=PLATFORM unless PLATFORM is empty) in the
-#                                 prefix's registry, since Wine hands a program no QT_* variable
-#                                 of its own environment
+#                                 prefix's registry (HKCU\Environment), which every program of
+#                                 the prefix gets, however it is started
 #   run_wine PROGRAM ARGS...      runs a Windows program in that prefix
 #   wine_env_stop                 ends every process of the prefix (wineserver -k)
+#   remove_folder DIR             removes a folder a run made, never crossing into another
+#                                 file system, and not at all while something is mounted in it
 
 wine_env_start() {
     local dir=$1 platform=$2
     export WINEPREFIX=$dir/wine WINEDEBUG=${WINEDEBUG:--all} HOME=$dir/home
     # No prompts to install Wine's Mono and Gecko into the new prefix.
     export WINEDLLOVERRIDES="mscoree,mshtml="
-    mkdir -p "$HOME" "$dir/fonts"
+    mkdir -p "$HOME" "$dir/fonts" "$WINEPREFIX"
     # The fonts the window tests name, in one folder for Qt's FreeType font database.
     local font
     for font in /usr/share/fonts/truetype/liberation2/*.ttf /usr/share/fonts/truetype/dejavu/*.ttf; do
@@ -26,6 +28,8 @@ wine_env_start() {
         export KOLVANE_WINE_UID=65534 KOLVANE_WINE_GID=65534
         chown -R "$KOLVANE_WINE_UID:$KOLVANE_WINE_GID" "$dir"
     fi
+    # One server for the whole run: one that ends between two programs can turn the next away.
+    as_wine_user wineserver -p
     if ! run_wine wineboot -i >"$dir/wineboot.log" 2>&1; then
         cat "$dir/wineboot.log" >&2
         echo "wine_env.sh: wineboot could not make the prefix $WINEPREFIX" >&2
@@ -50,21 +54,31 @@ winepath_of() {
     printf 'Z:%s\n' "${path//\//\\}"
 }
 
-run_wine() {
+# A command as the user Wine runs as.
+as_wine_user() {
     if [ -n "${KOLVANE_WINE_UID:-}" ] && [ "$(id -u)" -eq 0 ]; then
-        setpriv --reuid="$KOLVANE_WINE_UID" --regid="$KOLVANE_WINE_GID" --clear-groups -- \
-            wine "$@"
+        setpriv --reuid="$KOLVANE_WINE_UID" --regid="$KOLVANE_WINE_GID" --clear-groups -- "$@"
     else
-        wine "$@"
+        "$@"
     fi
+}
+
+# Each Windows program has ten minutes at most; what it leaves running ends with wine_env_stop.
+run_wine() {
+    as_wine_user timeout --kill-after=10 600 wine "$@"
 }
 
 wine_env_stop() {
     [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] || return 0
-    if [ -n "${KOLVANE_WINE_UID:-}" ] && [ "$(id -u)" -eq 0 ]; then
-        setpriv --reuid="$KOLVANE_WINE_UID" --regid="$KOLVANE_WINE_GID" --clear-groups -- \
-            wineserver -k 2>/dev/null || true
-    else
-        wineserver -k 2>/dev/null || true
+    as_wine_user wineserver -k 2>/dev/null || true
+}
+
+remove_folder() {
+    [ -e "$1" ] || return 0
+    if awk -v d="$(realpath "$1")" '$2 == d || index($2, d "/") == 1 { found = 1 }
+        END { exit !found }' /proc/self/mounts; then
+        echo "$1 holds a mount; not removing it" >&2
+        return 1
     fi
+    rm -rf --one-file-system "$1"
 }
