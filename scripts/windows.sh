@@ -37,12 +37,7 @@ cleanup() {
     set +e
     wine_env_stop
     WINEPREFIX=$run/build-wine wineserver -k 2>/dev/null
-    if awk -v d="$run" '$2 == d || index($2, d "/") == 1 { found = 1 } END { exit !found }' \
-        /proc/self/mounts; then
-        echo "windows.sh: $run holds a mount; left in place" >&2
-    else
-        rm -rf --one-file-system "$run"
-    fi
+    remove_folder "$run"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
@@ -151,27 +146,16 @@ key=$( {
 } | sha256sum | cut -c1-16)
 prefix=$cache/$key/prefix
 
-# Removes a folder this script made, never crossing into another file system.
-remove_tree() {
-    [ -e "$1" ] || return 0
-    if awk -v d="$(realpath "$1")" '$2 == d || index($2, d "/") == 1 { found = 1 }
-        END { exit !found }' /proc/self/mounts; then
-        echo "windows.sh: $1 holds a mount; not removing it" >&2
-        return 1
-    fi
-    rm -rf --one-file-system "$1"
-}
-
 # Unpacks a Debian source package (with Debian's patches applied) into a fresh folder.
 unpack() {
     local name=$1 dest=$2
-    remove_tree "$dest"
+    remove_folder "$dest"
     dpkg-source --no-check -x "$(ls "$cache"/src/"${name}"_*.dsc | head -n 1)" "$dest" >/dev/null
 }
 
 if [ ! -e "$cache/$key/done" ]; then
     work=$cache/$key/work
-    remove_tree "$cache/$key"
+    remove_folder "$cache/$key"
     mkdir -p "$work"
     log=$cache/$key/build.log
     stage "building Qt, Highway and GoogleTest for Windows into $cache/$key (log: $log)"
@@ -192,7 +176,7 @@ if [ ! -e "$cache/$key/done" ]; then
         echo "windows.sh: building the Windows libraries failed; see $log" >&2
         exit 1
     fi
-    remove_tree "$work"
+    remove_folder "$work"
     touch "$cache/$key/done"
     stage "Windows libraries built"
 else
@@ -232,7 +216,7 @@ unset WINEPATH
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 package=$build/package
 stage "making the zip and the installer in $package"
-remove_tree "$package"
+remove_folder "$package"
 folder=$package/Kolvane
 mkdir -p "$folder/platforms" "$folder/styles"
 x86_64-w64-mingw32-strip -o "$folder/kolvane.exe" "$build/kolvane.exe"
