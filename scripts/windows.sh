@@ -72,7 +72,16 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # A deb-src source with the same mirror, suites and keyring as the machine's Debian deb source.
-if ! grep -rqs "deb-src" /etc/apt/sources.list /etc/apt/sources.list.d/; then
+cache=${KOLVANE_WINDOWS_CACHE:-/var/cache/kolvane-windows}
+has_deb_src() {
+    grep -rqsE '^(Types:.*\bdeb-src\b|deb-src[[:space:]])' /etc/apt/sources.list \
+        /etc/apt/sources.list.d/
+}
+fetched_before() {
+    ls "$cache"/src/qt6-base_*.dsc "$cache"/src/highway_*.dsc "$cache"/src/googletest_*.dsc \
+        >/dev/null 2>&1
+}
+if ! has_deb_src && { [ "$(id -u)" -eq 0 ] || ! fetched_before; }; then
     src=$(python3 - <<'EOF'
 import glob, re
 for path in sorted(glob.glob("/etc/apt/sources.list.d/*.sources")):
@@ -113,11 +122,13 @@ EOF
 fi
 
 # --- 2. Qt, Highway and GoogleTest for Windows, built once -------------------------------------
-cache=${KOLVANE_WINDOWS_CACHE:-/var/cache/kolvane-windows}
 mkdir -p "$cache/src"
 exec 9>"$cache/lock"
 flock 9
-(cd "$cache/src" && apt-get source --download-only -qq qt6-base highway googletest >/dev/null)
+# Without a deb-src source (as a user other than root), the sources fetched before are used.
+if has_deb_src; then
+    (cd "$cache/src" && apt-get source --download-only -qq qt6-base highway googletest >/dev/null)
+fi
 toolchain=$here/cmake/mingw-w64-x86_64.cmake
 jobs=$(nproc)
 
@@ -136,8 +147,12 @@ hwy_options=(-DHWY_ENABLE_TESTS=OFF -DHWY_ENABLE_EXAMPLES=OFF -DHWY_ENABLE_CONTR
     -DHWY_SYSTEM_GTEST=OFF)
 gtest_options=(-DBUILD_GMOCK=ON -Dgtest_disable_pthreads=OFF)
 
+# The newest version fetched of a source package: its .dsc file.
+dsc_of() {
+    ls "$cache"/src/"$1"_*.dsc | sort -V | tail -n 1
+}
 key=$( {
-    cat "$cache"/src/*.dsc
+    cat "$(dsc_of googletest)" "$(dsc_of highway)" "$(dsc_of qt6-base)"
     printf '%s\n' "${qt_options[@]}" "${common_options[@]}" "${hwy_options[@]}" \
         "${gtest_options[@]}"
     cat "$toolchain"
@@ -150,7 +165,7 @@ prefix=$cache/$key/prefix
 unpack() {
     local name=$1 dest=$2
     remove_folder "$dest"
-    dpkg-source --no-check -x "$(ls "$cache"/src/"${name}"_*.dsc | head -n 1)" "$dest" >/dev/null
+    dpkg-source --no-check -x "$(dsc_of "$name")" "$dest" >/dev/null
 }
 
 if [ ! -e "$cache/$key/done" ]; then
@@ -226,8 +241,7 @@ cp "$prefix/plugins/platforms/qwindows.dll" "$folder/platforms/"
 cp "$prefix/plugins/styles/qwindowsvistastyle.dll" "$folder/styles/"
 # Without their debugging symbols: a third of the size.
 find "$folder" -name '*.dll' -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
-qt_source=$(ls "$cache"/src/qt6-base_*.dsc | head -n 1)
-"$here/packaging/windows/third_party.sh" "$folder" "$qt_source" "$cache/src"
+"$here/packaging/windows/third_party.sh" "$folder" "$(dsc_of qt6-base)" "$cache/src"
 # Every library the program and its plug-ins load is in the folder or part of Windows.
 "$here/packaging/windows/check_imports.sh" "$folder"
 

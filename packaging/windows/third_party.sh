@@ -5,7 +5,7 @@ set -euo pipefail
 folder=$1 dsc=$2 sources=$3
 version=$(sed -n 's/^Version: //p' "$dsc")
 mkdir -p "$folder/licenses/qt"
-orig=$(ls "$sources"/qt6-base_*.orig.tar.* | head -n 1)
+orig=$(ls "$sources"/qt6-base_"${version%-*}".orig.tar.* | head -n 1)
 tar -xf "$orig" -C "$folder/licenses/qt" --strip-components=2 --wildcards '*/LICENSES/*.txt'
 debian=$(ls "$sources"/qt6-base_"$version".debian.tar.* | head -n 1)
 tar -xOf "$debian" debian/copyright >"$folder/licenses/qt/debian-copyright.txt"
