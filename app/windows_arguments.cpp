@@ -41,10 +41,13 @@ std::filesystem::path WideFileArgument(const std::filesystem::path &narrowFile, 
     // the places cannot be matched.
     if (static_cast<int>(wide.size()) != argc)
         return narrowFile;
+    const std::filesystem::path wanted = Absolute(narrowFile);
     for (int i = argc - 1; i >= 1; --i) {
         try {
-            if (Absolute(std::filesystem::path(argv[i])) == narrowFile)
-                return Absolute(wide[static_cast<std::size_t>(i)]);
+            if (Absolute(std::filesystem::path(argv[i])) == wanted) {
+                const std::filesystem::path &file = wide[static_cast<std::size_t>(i)];
+                return narrowFile.is_absolute() ? Absolute(file) : file;
+            }
         } catch (const std::filesystem::filesystem_error &) {
             // A narrow spelling the C library cannot read is not the file's.
         }

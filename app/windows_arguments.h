@@ -9,9 +9,9 @@ namespace kolvane {
 // ANSI code page cannot spell (ポケモン.nes) arrives whole, where argv would carry question marks.
 [[nodiscard]] std::vector<std::filesystem::path> WideArguments();
 
-// The file argument that `narrowFile` was taken from, read again from the wide command line:
-// the argument in the same place whose narrow spelling, made absolute, is `narrowFile`, itself
-// made absolute from the current folder. `narrowFile` itself when no argument matches.
+// The file argument that `narrowFile` was read from, read again from the wide command line:
+// the argument whose narrow spelling names the same file as `narrowFile`. Absolute when
+// `narrowFile` is, else as it was given; `narrowFile` itself when no argument matches.
 [[nodiscard]] std::filesystem::path WideFileArgument(const std::filesystem::path &narrowFile,
                                                      int argc, char *argv[]);
 
