@@ -3,6 +3,9 @@
 #include "main/frm_main.h"
 #include "program_directory.h"
 #include "user_dialogs.h"
+#ifdef _WIN32
+#include "windows_arguments.h"
+#endif
 
 #include <QApplication>
 #include <QScreen>
@@ -50,11 +53,17 @@ int main(int argc, char *argv[])
     left.insert(left.end(),
                 arguments.begin() + static_cast<std::ptrdiff_t>(commandLine.toolkitArguments),
                 arguments.end());
-    const kolvane::CommandLine leftOver = kolvane::ParseCommandLine(left);
+    kolvane::CommandLine leftOver = kolvane::ParseCommandLine(left);
     if (leftOver.exitStatus) {
         std::fputs(leftOver.err.c_str(), stderr);
         return *leftOver.exitStatus;
     }
+#ifdef _WIN32
+    // The bytes above are the system's code page; the file's name is taken from the wide command
+    // line instead, so that any name opens.
+    if (leftOver.file)
+        leftOver.file = kolvane::WideFileArgument(*leftOver.file, argc, argv);
+#endif
 
     kolvane::QtUserDialogs dialogs;
     kolvane::frmMain window(dialogs, kolvane::ProgramDirectory());

@@ -3,6 +3,7 @@
 #include "constants.h"
 
 #include <QColor>
+#include <QDir>
 #include <QFile>
 #include <QString>
 
@@ -28,6 +29,19 @@ namespace kolvane {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
+#ifdef _WIN32
+// Windows names files in UTF-16, which QString holds as it is; Qt's forward slashes become the
+// system's backslashes, so the name is shown as Explorer shows it.
+[[nodiscard]] inline std::filesystem::path ToPath(const QString &path)
+{
+    return std::filesystem::path(QDir::toNativeSeparators(path).toStdWString());
+}
+
+[[nodiscard]] inline QString ToQString(const std::filesystem::path &path)
+{
+    return QString::fromStdWString(path.native());
+}
+#else
 // A path in the file system's own encoding, which need not be UTF-8.
 [[nodiscard]] inline std::filesystem::path ToPath(const QString &path)
 {
@@ -38,5 +52,6 @@ namespace kolvane {
 {
     return QFile::decodeName(QByteArray::fromStdString(path.string()));
 }
+#endif
 
 } // namespace kolvane

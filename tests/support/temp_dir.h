@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#ifdef _WIN32
+#include <random>
+#endif
 #include <string>
 #include <vector>
 
@@ -15,10 +18,19 @@ class TempDir
 public:
     TempDir()
     {
+#ifdef _WIN32
+        // Without mkdtemp: a random name, taken once create_directory has made it anew.
+        std::random_device random;
+        do {
+            path_
+                = std::filesystem::temp_directory_path() / ("kolvane-" + std::to_string(random()));
+        } while (!std::filesystem::create_directory(path_));
+#else
         std::string name = (std::filesystem::temp_directory_path() / "kolvane-XXXXXX").string();
         if (::mkdtemp(name.data()) == nullptr)
             throw std::runtime_error("mkdtemp failed");
         path_ = name;
+#endif
     }
     ~TempDir()
     {
@@ -30,7 +42,10 @@ public:
     TempDir(const TempDir &) = delete;
     TempDir &operator=(const TempDir &) = delete;
 
-    [[nodiscard]] const std::filesystem::path &Path() const { return path_; }
+    [[nodiscard]] const std::filesystem::path &Path() const
+    {
+        return path_;
+    }
     [[nodiscard]] std::filesystem::path operator/(const std::string &name) const
     {
         return path_ / name;
