@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstring>
 #include <regex>
 
 namespace {
@@ -52,8 +54,15 @@ int main(int argc, char **argv)
     std::regex chosen(".*");
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg.starts_with("--benchmark_filter="))
+        if (!arg.starts_with("--benchmark_filter="))
+            continue;
+        try {
             chosen = std::regex(arg.substr(std::strlen("--benchmark_filter=")));
+        } catch (const std::regex_error &error) {
+            std::fprintf(stderr, "kolvane_bench: %s is not a regular expression: %s\n",
+                         arg.c_str(), error.what());
+            return 2;
+        }
     }
     const Wanted wanted = [&chosen](const std::string &name) {
         return std::regex_search(name + "/", chosen); // as Google Benchmark names a run

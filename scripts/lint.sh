@@ -7,7 +7,14 @@ scripts/setup.sh
 command -v clang-tidy >/dev/null || { echo "lint.sh: clang-tidy is missing" >&2; exit 1; }
 cmake --preset ci >/dev/null
 cmake --build --preset ci
-# The fuzz targets build with clang in a tree of their own, so they are left out here.
-git ls-files -z '*.cpp' | grep -zv '^fuzz/' \
-    | xargs -0 -P "$(nproc)" -n 4 clang-tidy -p build/ci --quiet
+# The project's sources this build compiles (the Windows and fuzz ones build in trees of their
+# own, so they are left out here).
+python3 - <<'PY' | xargs -0 -P "$(nproc)" -n 4 clang-tidy -p build/ci --quiet
+import json, os, subprocess, sys
+built = {os.path.realpath(entry["file"]) for entry in json.load(open("build/ci/compile_commands.json"))}
+tracked = subprocess.run(["git", "ls-files", "-z", "*.cpp"], capture_output=True, check=True).stdout
+for name in tracked.decode().split("\0"):
+    if name and os.path.realpath(name) in built:
+        sys.stdout.write(name + "\0")
+PY
 echo "lint.sh: no warnings, no findings"
