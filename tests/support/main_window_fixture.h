@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qt_printing.h"
 #include "cell_grid.h"
 #include "main/frm_main.h"
 #include "picture_box.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qt_printing.h"
 #include "user_dialogs.h"
 
 #include <QApplication>
