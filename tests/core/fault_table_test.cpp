@@ -42,10 +42,11 @@ std::size_t OpenDescriptors()
     return count;
 }
 
-// Runs `body` where file modes bind: as an unprivileged user in a child when this is root.
-int WhereModesBind(const std::function<int()> &body)
+// Runs `check` where file modes bind: as an unprivileged user in a child when this is root. Gives
+// what it found wrong, or the empty text.
+std::string WhereModesBind(const std::function<std::string()> &check)
 {
-    return ::geteuid() == 0 ? testing::InChild(body, /*unprivileged=*/true) : body();
+    return ::geteuid() == 0 ? testing::InChildCheck(check, /*unprivileged=*/true) : check();
 }
 
 void MakeWorldReachable(const std::filesystem::path &dir)
@@ -95,31 +96,35 @@ TEST_P(PaletteFaults, EndsAsExpected)
     TempDir dir;
     MakeWorldReachable(dir.Path());
     const auto path = row.make(dir);
-    const auto run = [&]() -> int {
+    const auto run = [&]() -> std::string {
         CoreFixture core;
         const std::size_t descriptors = OpenDescriptors();
         core.global.LoadPalette(path);
         if (OpenDescriptors() != descriptors)
-            return 1;
+            return "a descriptor was left open";
         const auto &messages = core.window.messages;
         const PaletteTable &table = core.global.PaletteColors();
         const bool black = std::all_of(table.begin(), table.end(), [](Colour c) { return !c; });
         switch (row.outcome) {
         case PaletteOutcome::Silent:
-            return messages.empty() && black ? 0 : 2;
+            return messages.empty() && black ? "" : "not silent with a black table";
         case PaletteOutcome::SizeMessage:
             return messages.size() == 1 && messages[0].text == messages::PALETTE_SIZE
                            && messages[0].title == "Error" && black
-                       ? 0
-                       : 3;
+                       ? ""
+                       : "not the one size message with a black table";
         case PaletteOutcome::UnreadableMessage:
-            return messages.size() == 1 && messages[0].title == "Error" && black ? 0 : 4;
+            return messages.size() == 1 && messages[0].title == "Error" && black
+                       ? ""
+                       : "not one Error box with a black table";
         case PaletteOutcome::Loaded:
-            return messages.empty() && table[0] == 0x0F0801u && table[63] == 0x3A332Cu ? 0 : 5;
+            return messages.empty() && table[0] == 0x0F0801u && table[63] == 0x3A332Cu
+                       ? ""
+                       : "the table was not loaded";
         }
-        return 6;
+        return "no such outcome";
     };
-    EXPECT_EQ(row.needsModes ? WhereModesBind(run) : run(), 0);
+    EXPECT_EQ(row.needsModes ? WhereModesBind(run) : run(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -203,10 +208,10 @@ TEST_P(OpenFaults, EndsAsExpected)
     MakeWorldReachable(dir.Path());
     WriteBytes(dir / "first.nes", CountingBytes(1000));
     const auto path = row.make(dir);
-    const auto run = [&]() -> int {
+    const auto run = [&]() -> std::string {
         CoreFixture core;
         if (!core.global.OpenRom(dir / "first.nes"))
-            return 1;
+            return "the first file did not open";
         core.window.SetScrollValue(4);
         core.window.events.clear();
         const std::size_t descriptors = OpenDescriptors();
@@ -214,17 +219,17 @@ TEST_P(OpenFaults, EndsAsExpected)
         const bool loaded = core.global.OpenRom(path);
         const auto took = std::chrono::steady_clock::now() - began;
         if (OpenDescriptors() != descriptors)
-            return 2;
+            return "a descriptor was left open";
         const auto &messages = core.window.messages;
         if (row.outcome == OpenOutcome::Loaded) {
             if (!loaded || !messages.empty() || core.global.N() != row.length
                 || core.global.RomPath() != path)
-                return 3;
+                return "not loaded silently with its length and path";
             const auto expected = CountingBytes(static_cast<std::size_t>(row.length));
             return std::equal(expected.begin(), expected.end(), core.global.RomData().begin(),
                               core.global.RomData().end())
-                       ? 0
-                       : 4;
+                       ? ""
+                       : "the image is not the file's bytes";
         }
         // Refused: one box or none, and everything as it was.
         const bool told = row.outcome == OpenOutcome::TooLarge
@@ -235,9 +240,15 @@ TEST_P(OpenFaults, EndsAsExpected)
                                && core.window.scrollMax == 6 && core.window.scrollValue == 4
                                && core.window.shown.back().start == 640;
         const bool quick = took < std::chrono::seconds(2); // nothing of a huge file is read
-        return !loaded && told && unchanged && quick ? 0 : 5;
+        if (loaded)
+            return "the file was loaded";
+        if (!told)
+            return "not told as it should be";
+        if (!unchanged)
+            return "the image, the scroll bar or the view changed";
+        return quick ? "" : "the refusal took two seconds or more";
     };
-    EXPECT_EQ(row.needsModes ? WhereModesBind(run) : run(), 0);
+    EXPECT_EQ(row.needsModes ? WhereModesBind(run) : run(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -347,34 +358,34 @@ TEST_P(SaveFaults, FailureIsToldTheImageStaysAndALaterSaveIsExact)
     image[12'345] = 0x3F;
     row.breakIt(path);
 
-    const auto attempt = [&]() -> int {
+    const auto attempt = [&]() -> std::string {
         if (row.sizeLimit) {
             std::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{30'000, 30'000};
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-                return 10;
+                return "the file-size limit could not be set";
         }
         const std::size_t descriptors = OpenDescriptors();
         core.window.messages.clear();
         const bool saved = core.global.SaveRom(path);
         if (OpenDescriptors() != descriptors)
-            return 1;
+            return "a descriptor was left open";
         if (!std::equal(image.begin(), image.end(), core.global.RomData().begin(),
                         core.global.RomData().end()))
-            return 2;
+            return "the save changed the image";
         if (!row.fails)
-            return saved && core.window.messages.empty() ? 0 : 3;
+            return saved && core.window.messages.empty() ? "" : "the save failed or said something";
         const auto &messages = core.window.messages;
         return !saved && messages.size() == 1 && messages[0].title == "Error"
                        && messages[0].icon == MsgIcon::Error
                        && messages[0].text.find("rom.nes") != std::string::npos
-                   ? 0
-                   : 4;
+                   ? ""
+                   : "not told as one Error box naming the file";
     };
-    const int status = row.needsModes || row.sizeLimit
-                           ? testing::InChild(attempt, /*unprivileged=*/row.needsModes)
-                           : attempt();
-    ASSERT_EQ(status, 0);
+    const std::string wrong = row.needsModes || row.sizeLimit
+                                  ? testing::InChildCheck(attempt, /*unprivileged=*/row.needsModes)
+                                  : attempt();
+    ASSERT_EQ(wrong, "");
     if (row.fileAfter) {
         EXPECT_TRUE(row.fileAfter(ReadBytes(path), image));
     }
@@ -582,13 +593,15 @@ TEST(SmallFileSystemReach, AnUnprivilegedChildWritesThere)
     const SmallFileSystem disk;
     if (!disk.Mounted())
         GTEST_SKIP() << "mounting a small tmpfs needs root; this test runs only as root";
-    const int status = testing::InChild(
-        [&] {
+    const std::string wrong = testing::InChildCheck(
+        [&]() -> std::string {
             const int fd = ::open((disk / "nobody.nes").c_str(), O_CREAT | O_WRONLY, 0644);
-            return fd >= 0 && ::write(fd, "x", 1) == 1 && ::close(fd) == 0 ? 0 : 1;
+            return fd >= 0 && ::write(fd, "x", 1) == 1 && ::close(fd) == 0
+                       ? ""
+                       : std::string("nobody cannot write there: ") + std::strerror(errno);
         },
         /*unprivileged=*/true);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(wrong, "");
     EXPECT_EQ(ReadBytes(disk / "nobody.nes"), std::vector<std::uint8_t>{'x'});
 }
 

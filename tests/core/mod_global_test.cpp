@@ -17,7 +17,7 @@ namespace {
 
 using testing::CoreFixture;
 using testing::CountingBytes;
-using testing::InChild;
+using testing::InChildCheck;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
@@ -186,21 +186,23 @@ class SaveFailure : public RomTest
 {
 protected:
     // In the child: the save fails, says so naming the file, and leaves the image as it was.
-    int SaveMustFail(const std::filesystem::path &path)
+    // What is wrong with a save that must fail: it succeeded, was not told as one Error box
+    // naming the file, or changed the image. The empty text when nothing is.
+    std::string SaveMustFail(const std::filesystem::path &path)
     {
         const auto before
             = std::vector<std::uint8_t>(global.RomData().begin(), global.RomData().end());
         window.messages.clear();
         if (global.SaveRom(path))
-            return 1;
+            return "the save succeeded";
         if (window.messages.size() != 1 || window.messages[0].title != "Error"
             || window.messages[0].icon != MsgIcon::Error
             || window.messages[0].text.find(path.filename().string()) == std::string::npos)
-            return 2;
+            return "not told as one Error box naming the file";
         if (!std::equal(before.begin(), before.end(), global.RomData().begin(),
                         global.RomData().end()))
-            return 3;
-        return 0;
+            return "the image changed";
+        return "";
     }
 };
 
@@ -210,7 +212,7 @@ TEST_F(SaveFailure, VanishedFolderIsTold)
     const auto path = Make("sub/a.nes", 500);
     ASSERT_TRUE(global.LoadRom(path));
     std::filesystem::remove_all(dir / "sub");
-    EXPECT_EQ(SaveMustFail(path), 0);
+    EXPECT_EQ(SaveMustFail(path), "");
     EXPECT_NE(window.messages.at(0).text.find("No such file"), std::string::npos);
 }
 
@@ -222,8 +224,7 @@ TEST_F(SaveFailure, ReadOnlyFileIsTold)
                                            | std::filesystem::perms::group_read
                                            | std::filesystem::perms::others_read);
     std::filesystem::permissions(dir.Path(), std::filesystem::perms::all);
-    const int status = InChild([&] { return SaveMustFail(path); }, /*unprivileged=*/true);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(InChildCheck([&] { return SaveMustFail(path); }, /*unprivileged=*/true), "");
     EXPECT_EQ(ReadBytes(path), CountingBytes(500));
 }
 
@@ -233,14 +234,14 @@ TEST_F(SaveFailure, RunningOutOfRoomPartWayIsToldAndALaterSaveIsWhole)
     ASSERT_TRUE(global.LoadRom(path));
     ASSERT_TRUE(global.WriteByte(99'999, 0x3F));
     std::filesystem::resize_file(path, 0); // so the limit bites in the middle of the write
-    const int status = InChild([&] {
+    const std::string wrong = InChildCheck([&]() -> std::string {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{40'000, 40'000};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            return 10;
+            return "the file-size limit could not be set";
         return SaveMustFail(path);
     });
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(wrong, "");
     EXPECT_EQ(std::filesystem::file_size(path), 40'000u);
 
     EXPECT_TRUE(global.SaveRom(path));

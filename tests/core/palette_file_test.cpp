@@ -79,15 +79,17 @@ TEST_F(LoadPaletteTest, UnreadableFileIsToldAndLeavesTheTableBlack)
     WriteBytes(pal, std::vector<std::uint8_t>(PALETTE_FILE_SIZE, 0x80));
     std::filesystem::permissions(pal, std::filesystem::perms::none);
     std::filesystem::permissions(dir.Path(), std::filesystem::perms::all);
-    const int status = testing::InChild(
-        [&] {
+    const std::string wrong = testing::InChildCheck(
+        [&]() -> std::string {
             global.LoadPalette(pal);
             const bool told = window.messages.size() == 1 && window.messages[0].title == "Error"
                               && window.messages[0].text.find("nes.pal") != std::string::npos;
-            return told && AllBlack(global.PaletteColors()) ? 0 : 1;
+            if (!told)
+                return "not told as one Error box naming nes.pal";
+            return AllBlack(global.PaletteColors()) ? "" : "the table is not all black";
         },
         /*unprivileged=*/true);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(wrong, "");
 }
 
 TEST(DefaultPalette, IsAValidNtscPalette)

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,6 +41,45 @@ inline int InChild(const std::function<int()> &body, bool unprivileged = false)
         return kNoChild;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+// Runs `check` in a child process, as InChild does, and gives what it found wrong, in its own
+// words; the empty text when it found nothing. A child that ended without saying gives how it
+// ended.
+inline std::string InChildCheck(const std::function<std::string()> &check,
+                                bool unprivileged = false)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return std::string("no pipe to the child: ") + std::strerror(errno);
+    const int status = InChild(
+        [&] {
+            ::close(channel[0]);
+            const std::string said = check();
+            for (std::size_t done = 0; done < said.size();) {
+                const ssize_t put = ::write(channel[1], said.data() + done, said.size() - done);
+                if (put <= 0)
+                    break;
+                done += static_cast<std::size_t>(put);
+            }
+            return said.empty() ? 0 : 1;
+        },
+        unprivileged);
+    ::close(channel[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<std::size_t>(got));
+    ::close(channel[0]);
+    if (status == kNoChild)
+        return "no child could be run";
+    if (status == 0 || !said.empty())
+        return said;
+    if (status == 90)
+        return "the child could not become an unprivileged user";
+    if (status >= 100)
+        return "the child was ended by signal " + std::to_string(status - 100);
+    return "the child ended with status " + std::to_string(status);
 }
 
 } // namespace kolvane::testing
