@@ -226,7 +226,10 @@ def check_standard_keys(screen, folder, work, pal, rom, image):
 
         screen.keys("ctrl+q")
         wait_for(lambda: program.process.poll() is not None, "the program ended by Ctrl+Q")
-        expect(program.process.returncode == 0, "Ctrl+Q quits")
+        program.log.seek(0)
+        expect(program.process.returncode == 0,
+               f"Ctrl+Q quits (status {program.process.returncode}; the program said "
+               f"{program.log.read()[-2000:]!r})")
 
 
 def check_drops(screen, folder, work, pal, roms):
