@@ -1,4 +1,5 @@
 #include "file.h"
+#include "file_step.h"
 
 #include <cerrno>
 #include <chrono>
@@ -14,19 +15,6 @@
 namespace kolvane {
 
 namespace {
-
-FileStepHook &StepHook()
-{
-    static FileStepHook hook;
-    return hook;
-}
-
-// The errno a test wants this step to fail with, or 0.
-int InjectedError(FileStep step)
-{
-    const FileStepHook &hook = StepHook();
-    return hook ? hook(step) : 0;
-}
 
 // A name for a temporary file beside `target` that no other run is likely to pick at once.
 std::filesystem::path TemporaryBeside(const std::filesystem::path &target, unsigned attempt)
@@ -59,35 +47,6 @@ int SyncFolder(const std::filesystem::path &file)
 }
 
 } // namespace
-
-void SetFileStepHook(FileStepHook hook)
-{
-    StepHook() = std::move(hook);
-}
-
-File::File(File &&other) noexcept
-    : fd_(std::exchange(other.fd_, -1))
-    , error_(std::move(other.error_))
-    , temporary_(std::exchange(other.temporary_, {}))
-    , target_(std::exchange(other.target_, {}))
-{}
-
-File &File::operator=(File &&other) noexcept
-{
-    if (this != &other) {
-        (void)Close();
-        fd_ = std::exchange(other.fd_, -1);
-        error_ = std::move(other.error_);
-        temporary_ = std::exchange(other.temporary_, {});
-        target_ = std::exchange(other.target_, {});
-    }
-    return *this;
-}
-
-File::~File()
-{
-    (void)Close();
-}
 
 bool File::Fail()
 {

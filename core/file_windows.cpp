@@ -2,6 +2,7 @@
 // and written at explicit offsets with 64-bit positions, and flushed with FlushFileBuffers. The
 // handle is held through a C runtime descriptor, which is what File keeps.
 #include "file.h"
+#include "file_step.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -23,19 +24,6 @@ enum OpenMode : int { FOR_READING, FOR_WRITING };
 
 // ReadFile and WriteFile move at most a DWORD at a time; a gibibyte keeps each call modest.
 constexpr std::size_t MAX_CHUNK = std::size_t{1} << 30;
-
-FileStepHook &StepHook()
-{
-    static FileStepHook hook;
-    return hook;
-}
-
-// The errno a test wants this step to fail with, or 0.
-int InjectedError(FileStep step)
-{
-    const FileStepHook &hook = StepHook();
-    return hook ? hook(step) : 0;
-}
 
 HANDLE HandleOf(int fd)
 {
@@ -73,35 +61,6 @@ std::string SystemMessage(DWORD error)
 }
 
 } // namespace
-
-void SetFileStepHook(FileStepHook hook)
-{
-    StepHook() = std::move(hook);
-}
-
-File::File(File &&other) noexcept
-    : fd_(std::exchange(other.fd_, -1))
-    , error_(std::move(other.error_))
-    , temporary_(std::exchange(other.temporary_, {}))
-    , target_(std::exchange(other.target_, {}))
-{}
-
-File &File::operator=(File &&other) noexcept
-{
-    if (this != &other) {
-        (void)Close();
-        fd_ = std::exchange(other.fd_, -1);
-        error_ = std::move(other.error_);
-        temporary_ = std::exchange(other.temporary_, {});
-        target_ = std::exchange(other.target_, {});
-    }
-    return *this;
-}
-
-File::~File()
-{
-    (void)Close();
-}
 
 // The reason for the last failed Windows call.
 bool File::Fail()
