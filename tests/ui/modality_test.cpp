@@ -33,7 +33,13 @@ protected:
     std::filesystem::path b;
 };
 
-TEST_F(WhileModal, EveryCommandAndAccessibleActionOfTheMainWindowIsInert)
+// The dialog shown: the palette dialog, opened by a double-click on cell 3, or the find dialog.
+enum class Shown { PaletteDialog, FindDialog };
+
+class WhileEachModal : public WhileModal, public ::testing::WithParamInterface<Shown>
+{};
+
+TEST_P(WhileEachModal, EveryCommandAndAccessibleActionOfTheMainWindowIsInert)
 {
     ClickCell(3);
     dialogs.files.push_back(ToQString(b));
@@ -51,10 +57,13 @@ TEST_F(WhileModal, EveryCommandAndAccessibleActionOfTheMainWindowIsInert)
         QCoreApplication::processEvents();
         dialog.hide();
     });
-    DoubleClickCell(3);
+    if (GetParam() == Shown::PaletteDialog)
+        DoubleClickCell(3);
+    else
+        ui().mnuEditFind->trigger();
     QCoreApplication::processEvents();
 
-    EXPECT_EQ(dialogs.modalShown, 1);      // no Find, no second palette dialog
+    EXPECT_EQ(dialogs.modalShown, 1);      // no other dialog, nor the same again
     EXPECT_EQ(dialogs.files.size(), 1u);   // no Open
     EXPECT_EQ(dialogs.answers.size(), 1u); // no Goto
     EXPECT_TRUE(dialogs.boxes.empty());    // no About, no failed save
@@ -68,6 +77,13 @@ TEST_F(WhileModal, EveryCommandAndAccessibleActionOfTheMainWindowIsInert)
     Accessible(ui().vsFile)->valueInterface()->setCurrentValue(4);
     EXPECT_EQ(ui().vsFile->value(), 4);
 }
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, WhileEachModal,
+                         ::testing::Values(Shown::PaletteDialog, Shown::FindDialog),
+                         [](const auto &info) {
+                             return info.param == Shown::PaletteDialog ? "paletteDialog"
+                                                                       : "findDialog";
+                         });
 
 // Should another image replace the one the palette dialog was opened on, OK writes into neither,
 // though the new image's offset 0 is the selected one as the dialog's own byte was.
