@@ -219,6 +219,272 @@ def wait_for(predicate, what, seconds=60):
     raise Failure("timed out waiting for " + what)
 
 
+class Session:
+    """One run of the program on the display, with the file it edits and what that file must
+    hold; each step below is one thing a user does, checked on screen and on disk."""
+
+    def __init__(self, args, display, work):
+        self.args = args
+        self.work = work
+        if args.palette:
+            with open(args.palette, "rb") as f:
+                self.pal = f.read()
+        else:
+            self.pal = known_palette()
+        expect(len(self.pal) == 192, "the palette is 192 bytes")
+        self.rom = os.path.join(work, "game.nes")
+        self.original = bytes(i % 0x40 if i % 7 else 0x80 for i in range(1000))
+        with open(self.rom, "wb") as f:
+            f.write(self.original)
+        self.expected = bytearray(self.original)
+        self.screen = Screen(display)
+
+    # --- What the steps share ---------------------------------------------------------------
+
+    def colour(self, i):
+        return tuple(self.pal[3 * i:3 * i + 3])
+
+    def cell(self, k):
+        """A point inside cell k's fill, clear of its caption."""
+        return self.cx + 72 + 32 * (k % 16) + 3, self.cy + 8 + 32 * (k // 16) + 3
+
+    def cell_colour(self, shot, k):
+        return shot.rgb(*self.cell(k))
+
+    def page_shows(self, first):
+        def check():
+            shot = self.screen.grab()
+
+            def shows(k):
+                if first + k >= len(self.original):  # past the end: black
+                    return self.cell_colour(shot, k) == (0, 0, 0)
+                byte = self.original[first + k]
+                return close(self.cell_colour(shot, k), self.colour(byte % 0x40)) or byte >= 0x40
+            return all(shows(k) for k in range(0, 160, 5)) and shot
+        return check
+
+    def saved(self):
+        with open(self.rom, "rb") as f:
+            return f.read() == bytes(self.expected)
+
+    def new_palette_dialog(self, before, what):
+        return wait_for(lambda: sorted(self.screen.visible_windows("^Kolvane$") - before), what)[0]
+
+    def pick_and_ok(self, dialog, swatch):
+        """Clicks `swatch` in the palette dialog, then presses Enter for OK."""
+        self.screen.focus(dialog)
+        geometry = dict(line.split("=") for line in
+                        self.screen.xdotool("getwindowgeometry", "--shell", dialog).split())
+        dx, dy = int(geometry["X"]), int(geometry["Y"])
+        self.screen.click(dx + 80 + 16 * (swatch % 16) + 8, dy + 8 + 16 * (swatch // 16) + 8)
+        self.screen.focus(dialog)
+        self.screen.keys("Return")
+        wait_for(lambda: dialog not in self.screen.visible_windows("."),
+                 "the palette dialog closed")
+
+    def save_with_alt_s(self, offset, value, what):
+        self.screen.focus(self.window)
+        self.screen.keys("alt+s")
+        self.expected[offset] = value
+        wait_for(self.saved, what)
+
+    def tab_to_grid(self, cursor_cell):
+        """Tabs until the grid has the focus: its cursor frame, white along the edge of
+        `cursor_cell`, shows."""
+        x = self.cx + 72 + 32 * (cursor_cell % 16)
+        y = self.cy + 8 + 32 * (cursor_cell // 16) + 16
+
+        def cursor_shows():
+            return self.screen.grab().rgb(x, y) == (255, 255, 255)
+        for _ in range(6):
+            if cursor_shows():
+                break
+            self.screen.keys("Tab")
+        wait_for(cursor_shows, "the grid's cell cursor")
+
+    # --- The steps ---------------------------------------------------------------------------
+
+    def start(self):
+        args, work = self.args, self.work
+        cwd = work
+        if args.installed:
+            command = [args.program]
+        else:
+            folder = os.fsencode(work)
+            if args.folder_not_utf8:
+                folder = os.path.join(folder, b"Pok\xe9mon")
+                os.mkdir(folder)
+                # Started from here, a program that lost its own folder would take this palette.
+                cwd = os.path.join(work, "elsewhere")
+                os.mkdir(cwd)
+                with open(os.path.join(cwd, "nes.pal"), "wb") as f:
+                    f.write(bytes([0x80]) * 192)
+            shutil.copy(args.program, os.path.join(folder, b"kolvane"))
+            with open(os.path.join(folder, b"nes.pal"), "wb") as f:
+                f.write(self.pal)
+            command = [os.path.join(folder, b"kolvane")]
+        screen = self.screen
+        env = dict(screen.env, QT_QPA_PLATFORM="xcb", HOME=work, XDG_RUNTIME_DIR=work)
+        log = tempfile.TemporaryFile()
+        program = processes.start(command, env=env, cwd=cwd, stdout=log, stderr=log)
+        self.window = main_window(screen, program, log)
+        screen.focus(self.window)
+        expect_fixed_without_maximise(screen, self.window, "the main window")
+        if args.desktop_entry:
+            expect_identity(screen, self.window, args.desktop_entry)
+        geometry = dict(line.split("=") for line in
+                        screen.xdotool("getwindowgeometry", "--shell", self.window).split())
+        self.wx, self.wy = int(geometry["X"]), int(geometry["Y"])
+
+        # The client area starts below the menu bar: find the top of the black offset column,
+        # once the window has painted it.
+        def offset_column_top():
+            shot = screen.grab()
+            return next((y for y in range(self.wy, self.wy + 100)
+                         if shot.rgb(self.wx + 20, y) == (0, 0, 0)
+                         and shot.rgb(self.wx + 20, y + 300) == (0, 0, 0)), None)
+        self.top = wait_for(offset_column_top, "the main window painted")
+        self.cx, self.cy = self.wx, self.top - 8  # the client area's top left corner
+        wait_for(lambda: (lambda shot: all(self.cell_colour(shot, k) == (0, 0, 0)
+                                           for k in range(160)) and shot)(screen.grab()),
+                 "the grid's 160 black cells")
+        expect(True, "the grid starts with 160 black cells")
+
+    def open_through_the_file_dialog(self):
+        """File > Open, then the real file dialog: type the path and press Enter."""
+        screen = self.screen
+        before = screen.visible_windows(".")
+        screen.keys("alt+f")
+        screen.keys("o")
+        screen.new_window(before, "the file dialog")
+        screen.type(self.rom)
+        screen.keys("Return")
+        shot = wait_for(self.page_shows(0), "the first page in colour")
+        expect(all(close(self.cell_colour(shot, k), self.colour(self.original[k]))
+                   for k in range(160) if self.original[k] < 0x40),
+               "every colour cell of page 0 shows its palette colour")
+        expect(all(self.cell_colour(shot, k) == (0, 0, 0)
+                   for k in range(160) if self.original[k] >= 0x40),
+               "bytes of 40 and above show on black")
+        if self.args.screenshot:
+            shot.save_png(self.args.screenshot,
+                          (self.wx, self.wy, 609, self.top - 8 - self.wy + 355))
+
+    def page_with_the_scroll_bar(self):
+        """One click on the scroll bar's down arrow: page 1, offsets 160 to 319."""
+        self.screen.click(self.cx + 584 + 8, self.cy + 8 + 321 - 6)
+        wait_for(self.page_shows(160), "page 1 after the scroll bar's arrow")
+        print("ok: the scroll bar's arrow shows page 1")
+
+    def goto(self):
+        """Goto 1A5: the view starts exactly there."""
+        screen = self.screen
+        screen.focus(self.window)
+        before = screen.visible_windows(".")
+        screen.keys("F5")
+        goto_box = screen.new_window(before, "the Goto box")
+        screen.type("1A5")
+        screen.keys("Return")
+        wait_for(self.page_shows(0x1A5), "the page at 1A5 after Goto")
+        print("ok: Goto 1A5 starts the view at 1A5")
+        wait_for(lambda: goto_box not in screen.visible_windows("."), "the Goto box gone")
+
+    def edit_with_the_mouse(self):
+        """Double-click cell 0 (offset 1A5), pick swatch 16, OK; then Save with the button."""
+        screen = self.screen
+        screen.focus(self.window)
+        before = screen.visible_windows("^Kolvane$")
+        screen.click(*self.cell(0), repeat=2)
+        dialog = self.new_palette_dialog(before, "the palette dialog")
+        screen.focus(dialog)
+        expect_fixed_without_maximise(screen, dialog, "the palette dialog")
+        self.pick_and_ok(dialog, 0x16)
+        # OK redraws from the scroll bar's page, 2 x 160 = 320; 1A5 is cell 101 there.
+        wait_for(lambda: close(self.cell_colour(screen.grab(), 0x1A5 - 320), self.colour(0x16)),
+                 "the edited cell in its new colour")
+        print("ok: the edited byte shows swatch 16's colour")
+        screen.click(self.cx + 272 + 20, self.cy + 336 + 8)
+        self.expected[0x1A5] = 0x16
+        wait_for(self.saved, "the saved file")
+        print("ok: the file holds the edit and nothing else changed")
+
+    def look_at_find(self):
+        """Edit > Find, looked at, and closed with Escape."""
+        screen = self.screen
+        screen.focus(self.window)
+        before = screen.visible_windows(".")
+        screen.keys("F3")
+        find = screen.new_window(before, "the find dialog")
+        expect_fixed_without_maximise(screen, find, "the find dialog")
+        screen.keys("Escape")
+        wait_for(lambda: find not in screen.visible_windows("."), "the find dialog closed")
+
+    def edit_with_the_keyboard(self):
+        """The same edit with the keyboard alone. The selection is still 1A5, which the redraw
+        after OK shows in cell 101 of the page at 320; three right and one down is 1B8."""
+        screen = self.screen
+        screen.focus(self.window)
+        self.tab_to_grid(0x1A5 - 320)
+        expect(True, "Tab reaches the grid, which shows its cursor on the selected byte")
+        screen.keys("Right", "Right", "Right", "Down")
+        before = screen.visible_windows("^Kolvane$")
+        screen.keys("Return")
+        dialog = self.new_palette_dialog(before, "the palette dialog from the keyboard")
+        screen.focus(dialog)
+        # From the preview: Tab to swatch 0, then six right and one down to swatch 16.
+        screen.keys("Tab", *["Right"] * 6, "Down", "space", "Return")
+        wait_for(lambda: dialog not in screen.visible_windows("."), "the palette dialog closed")
+        self.save_with_alt_s(0x1B8, 0x16, "the file saved from the keyboard")
+        expect(True, "an edit made with the keyboard alone is in the file")
+
+    def page_with_keys_and_the_wheel(self):
+        """Page Down is the scroll bar's large step (ten pages, held at the last, 6), and the
+        wheel over the grid turns the scroll bar as over the bar itself (one page a notch)."""
+        screen = self.screen
+        self.tab_to_grid(0x1B8 - 320)  # Alt+S put the focus on the Save button
+        screen.keys("Page_Down")
+        wait_for(self.page_shows(960), "page 6 after Page Down")
+        expect(True, "Page Down pages the view")
+        screen.keys("ctrl+Home")
+        wait_for(self.page_shows(0), "page 0 after Ctrl+Home")
+        x, y = self.cell(40)
+        screen.xdotool("mousemove", "--sync", str(x), str(y))
+        screen.xdotool("click", "5")
+        wait_for(self.page_shows(160), "page 1 after one notch of the wheel over the grid")
+        expect(True, "the wheel over the grid pages the view")
+
+    def press_released_elsewhere(self):
+        """A press on cell 20 (offset 180) released over cell 21 clicks nothing; the quick press
+        back on cell 20 is a first press of its own, which clicks on release, and the press after
+        that opens the dialog on offset 180. OK then writes there and nowhere else."""
+        a, b = self.cell(20), self.cell(21)
+        before = self.screen.visible_windows("^Kolvane$")
+        self.screen.xdotool("mousemove", "--sync", str(a[0]), str(a[1]), "mousedown", "1",
+                            "mousemove", "--sync", str(b[0]), str(b[1]), "mouseup", "1",
+                            "mousemove", "--sync", str(a[0]), str(a[1]), "mousedown", "1",
+                            "mouseup", "1", "mousedown", "1", "mouseup", "1")
+        dialog = self.new_palette_dialog(before, "the palette dialog after the split press")
+        self.pick_and_ok(dialog, 0x21)
+        self.save_with_alt_s(160 + 20, 0x21, "the file saved after the split press")
+        expect(True, "a press released elsewhere pairs with nothing; the edit lands on its byte")
+
+    def two_cell_pair(self):
+        """Two quick clicks a few pixels apart across the edge of cells 30 and 31, which X pairs
+        as a double-click: each clicks its own cell, and the quick press after them on cell 31
+        opens the dialog on offset 160 + 31. OK then writes there and nowhere else."""
+        edge_y = self.cy + 8 + 32 * (30 // 16) + 16
+        left_x = self.cx + 72 + 32 * (30 % 16) + 30
+        right_x = self.cx + 72 + 32 * (31 % 16) + 1
+        before = self.screen.visible_windows("^Kolvane$")
+        self.screen.xdotool("mousemove", "--sync", str(left_x), str(edge_y), "click", "1",
+                            "mousemove", "--sync", str(right_x), str(edge_y), "click", "1",
+                            "click", "1")
+        dialog = self.new_palette_dialog(before, "the palette dialog after the two-cell pair")
+        self.pick_and_ok(dialog, 0x2A)
+        self.save_with_alt_s(160 + 31, 0x2A, "the file saved after the two-cell pair")
+        expect(True, "two quick clicks on two cells are two clicks; the edit lands on the second")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("program")
@@ -242,234 +508,24 @@ def main():
         return SKIP
 
     work = processes.temporary_folder("kolvane-e2e-")
+    session = None
     try:
-        if args.palette:
-            with open(args.palette, "rb") as f:
-                pal = f.read()
-        else:
-            pal = known_palette()
-        expect(len(pal) == 192, "the palette is 192 bytes")
-
-        def colour(i):
-            return tuple(pal[3 * i:3 * i + 3])
-
-        cwd = work
-        if args.installed:
-            command = [args.program]
-        else:
-            folder = os.fsencode(work)
-            if args.folder_not_utf8:
-                folder = os.path.join(folder, b"Pok\xe9mon")
-                os.mkdir(folder)
-                # Started from here, a program that lost its own folder would take this palette.
-                cwd = os.path.join(work, "elsewhere")
-                os.mkdir(cwd)
-                with open(os.path.join(cwd, "nes.pal"), "wb") as f:
-                    f.write(bytes([0x80]) * 192)
-            shutil.copy(args.program, os.path.join(folder, b"kolvane"))
-            with open(os.path.join(folder, b"nes.pal"), "wb") as f:
-                f.write(pal)
-            command = [os.path.join(folder, b"kolvane")]
-
-        rom = os.path.join(work, "game.nes")
-        original = bytes(i % 0x40 if i % 7 else 0x80 for i in range(1000))
-        with open(rom, "wb") as f:
-            f.write(original)
-
-        screen = Screen(display)
-        env = dict(screen.env, QT_QPA_PLATFORM="xcb", HOME=work, XDG_RUNTIME_DIR=work)
-        log = tempfile.TemporaryFile()
-        program = processes.start(command, env=env, cwd=cwd, stdout=log, stderr=log)
-        window = main_window(screen, program, log)
-        screen.focus(window)
-        expect_fixed_without_maximise(screen, window, "the main window")
-        if args.desktop_entry:
-            expect_identity(screen, window, args.desktop_entry)
-        geometry = dict(line.split("=") for line in
-                        screen.xdotool("getwindowgeometry", "--shell", window).split())
-        wx, wy = int(geometry["X"]), int(geometry["Y"])
-
-        # The client area starts below the menu bar: find the top of the black offset column,
-        # once the window has painted it.
-        def offset_column_top():
-            shot = screen.grab()
-            return next((y for y in range(wy, wy + 100) if shot.rgb(wx + 20, y) == (0, 0, 0)
-                         and shot.rgb(wx + 20, y + 300) == (0, 0, 0)), None)
-        top = wait_for(offset_column_top, "the main window painted")
-        cx, cy = wx, top - 8  # the client area's top left corner
-
-        def cell(k):
-            """A point inside cell k's fill, clear of its caption."""
-            return cx + 72 + 32 * (k % 16) + 3, cy + 8 + 32 * (k // 16) + 3
-
-        def cell_colour(shot, k):
-            return shot.rgb(*cell(k))
-
-        shot = wait_for(lambda: (lambda shot: all(cell_colour(shot, k) == (0, 0, 0)
-                                                  for k in range(160)) and shot)(screen.grab()),
-                        "the grid's 160 black cells")
-        expect(True, "the grid starts with 160 black cells")
-
-        # File > Open, then the real file dialog: type the path and press Enter.
-        before = screen.visible_windows(".")
-        screen.keys("alt+f")
-        screen.keys("o")
-        screen.new_window(before, "the file dialog")
-        screen.type(rom)
-        screen.keys("Return")
-
-        def page_shows(first):
-            def check():
-                shot = screen.grab()
-                def shows(k):
-                    if first + k >= len(original):  # past the end: black
-                        return cell_colour(shot, k) == (0, 0, 0)
-                    return (close(cell_colour(shot, k), colour(original[first + k] % 0x40))
-                            or original[first + k] >= 0x40)
-                return all(shows(k) for k in range(0, 160, 5)) and shot
-            return check
-
-        shot = wait_for(page_shows(0), "the first page in colour")
-        expect(all(close(cell_colour(shot, k), colour(original[k]))
-                   for k in range(160) if original[k] < 0x40),
-               "every colour cell of page 0 shows its palette colour")
-        expect(all(cell_colour(shot, k) == (0, 0, 0) for k in range(160) if original[k] >= 0x40),
-               "bytes of 40 and above show on black")
-        if args.screenshot:
-            shot.save_png(args.screenshot, (wx, wy, 609, top - 8 - wy + 355))
-
-        # One click on the scroll bar's down arrow: page 1, offsets 160 to 319.
-        screen.click(cx + 584 + 8, cy + 8 + 321 - 6)
-        wait_for(page_shows(160), "page 1 after the scroll bar's arrow")
-        print("ok: the scroll bar's arrow shows page 1")
-
-        # Goto 1A5: the view starts exactly there.
-        screen.focus(window)
-        before = screen.visible_windows(".")
-        screen.keys("F5")
-        goto_box = screen.new_window(before, "the Goto box")
-        screen.type("1A5")
-        screen.keys("Return")
-        wait_for(page_shows(0x1A5), "the page at 1A5 after Goto")
-        print("ok: Goto 1A5 starts the view at 1A5")
-
-        # Double-click cell 0 (offset 1A5), pick swatch 16, OK.
-        wait_for(lambda: goto_box not in screen.visible_windows("."), "the Goto box gone")
-        screen.focus(window)
-        before = screen.visible_windows("^Kolvane$")
-        screen.click(*cell(0), repeat=2)
-        dialog = wait_for(lambda: sorted(screen.visible_windows("^Kolvane$") - before),
-                          "the palette dialog")[0]
-        screen.focus(dialog)
-        expect_fixed_without_maximise(screen, dialog, "the palette dialog")
-        dialog_geometry = dict(line.split("=") for line in
-                               screen.xdotool("getwindowgeometry", "--shell", dialog).split())
-        dx, dy = int(dialog_geometry["X"]), int(dialog_geometry["Y"])
-        swatch = 0x16
-        screen.click(dx + 80 + 16 * (swatch % 16) + 8, dy + 8 + 16 * (swatch // 16) + 8)
-        screen.focus(dialog)
-        screen.keys("Return")
-        # OK redraws from the scroll bar's page, 2 x 160 = 320; 1A5 is cell 101 there.
-        wait_for(lambda: close(cell_colour(screen.grab(), 0x1A5 - 320), colour(0x16)),
-                 "the edited cell in its new colour")
-        print("ok: the edited byte shows swatch 16's colour")
-
-        # Save with the button, then check the file.
-        screen.click(cx + 272 + 20, cy + 336 + 8)
-        expected = bytearray(original)
-        expected[0x1A5] = 0x16
-
-        def saved():
-            with open(rom, "rb") as f:
-                return f.read() == bytes(expected)
-        wait_for(saved, "the saved file")
-        print("ok: the file holds the edit and nothing else changed")
-
-        # Edit > Find, looked at, and closed with Escape.
-        screen.focus(window)
-        before = screen.visible_windows(".")
-        screen.keys("F3")
-        find = screen.new_window(before, "the find dialog")
-        expect_fixed_without_maximise(screen, find, "the find dialog")
-        screen.keys("Escape")
-        wait_for(lambda: find not in screen.visible_windows("."), "the find dialog closed")
-
-        # The same edit with the keyboard alone. Tab until the grid has the focus: its cursor
-        # frame, white along the edge of the selected byte's cell, shows. The selection is still
-        # 1A5, which the redraw after OK shows in cell 101 of the page at 320.
-        screen.focus(window)
-
-        def tab_to_grid(cursor_cell):
-            x, y = cx + 72 + 32 * (cursor_cell % 16), cy + 8 + 32 * (cursor_cell // 16) + 16
-
-            def cursor_shows():
-                return screen.grab().rgb(x, y) == (255, 255, 255)
-            for _ in range(6):
-                if cursor_shows():
-                    break
-                screen.keys("Tab")
-            wait_for(cursor_shows, "the grid's cell cursor")
-        tab_to_grid(0x1A5 - 320)
-        expect(True, "Tab reaches the grid, which shows its cursor on the selected byte")
-        # Three right and one down from 1A5 is 1B8, cell 120 of the page at 320.
-        screen.keys("Right", "Right", "Right", "Down")
-        before = screen.visible_windows("^Kolvane$")
-        screen.keys("Return")
-        dialog = wait_for(lambda: sorted(screen.visible_windows("^Kolvane$") - before),
-                          "the palette dialog from the keyboard")[0]
-        screen.focus(dialog)
-        # From the preview: Tab to swatch 0, then six right and one down to swatch 16.
-        screen.keys("Tab", *["Right"] * 6, "Down", "space", "Return")
-        wait_for(lambda: dialog not in screen.visible_windows("."), "the palette dialog closed")
-        screen.focus(window)
-        screen.keys("alt+s")
-        expected[0x1B8] = 0x16
-        wait_for(saved, "the file saved from the keyboard")
-        expect(True, "an edit made with the keyboard alone is in the file")
-        tab_to_grid(0x1B8 - 320)  # Alt+S put the focus on the Save button
-
-        # Page Down is the scroll bar's large step (ten pages, held at the last, 6), and the
-        # wheel over the grid turns the scroll bar as over the bar itself (one page a notch).
-        screen.keys("Page_Down")
-        wait_for(page_shows(960), "page 6 after Page Down")
-        expect(True, "Page Down pages the view")
-        screen.keys("ctrl+Home")
-        wait_for(page_shows(0), "page 0 after Ctrl+Home")
-        screen.xdotool("mousemove", "--sync", str(cell(40)[0]), str(cell(40)[1]))
-        screen.xdotool("click", "5")
-        wait_for(page_shows(160), "page 1 after one notch of the wheel over the grid")
-        expect(True, "the wheel over the grid pages the view")
-
-        # A press on cell 20 (offset 180) released over cell 21 clicks nothing; the quick press
-        # back on cell 20 is a first press of its own, which clicks on release, and the press
-        # after that opens the dialog on offset 180. OK then writes there and nowhere else.
-        a, b = cell(20), cell(21)
-        before = screen.visible_windows("^Kolvane$")
-        screen.xdotool("mousemove", "--sync", str(a[0]), str(a[1]), "mousedown", "1",
-                       "mousemove", "--sync", str(b[0]), str(b[1]), "mouseup", "1",
-                       "mousemove", "--sync", str(a[0]), str(a[1]), "mousedown", "1",
-                       "mouseup", "1", "mousedown", "1", "mouseup", "1")
-        dialog = wait_for(lambda: sorted(screen.visible_windows("^Kolvane$") - before),
-                          "the palette dialog after the split press")[0]
-        screen.focus(dialog)
-        swatch = 0x21
-        dialog_geometry = dict(line.split("=") for line in
-                               screen.xdotool("getwindowgeometry", "--shell", dialog).split())
-        dx, dy = int(dialog_geometry["X"]), int(dialog_geometry["Y"])
-        screen.click(dx + 80 + 16 * (swatch % 16) + 8, dy + 8 + 16 * (swatch // 16) + 8)
-        screen.focus(dialog)
-        screen.keys("Return")
-        wait_for(lambda: dialog not in screen.visible_windows("."), "the palette dialog closed")
-        screen.focus(window)
-        screen.keys("alt+s")
-        expected[160 + 20] = swatch
-        wait_for(saved, "the file saved after the split press")
-        expect(True, "a press released elsewhere pairs with nothing; the edit lands on its byte")
+        session = Session(args, display, work)
+        session.start()
+        session.open_through_the_file_dialog()
+        session.page_with_the_scroll_bar()
+        session.goto()
+        session.edit_with_the_mouse()
+        session.look_at_find()
+        session.edit_with_the_keyboard()
+        session.page_with_keys_and_the_wheel()
+        session.press_released_elsewhere()
+        session.two_cell_pair()
         return 0
     except Failure as failure:
         print("FAIL:", failure)
-        if args.screenshot:
-            screen.grab().save_png(args.screenshot + ".failure.png", (0, 0, 1024, 768))
+        if args.screenshot and session is not None:
+            session.screen.grab().save_png(args.screenshot + ".failure.png", (0, 0, 1024, 768))
             print("the screen at the failure:", args.screenshot + ".failure.png")
         return 1
     finally:
