@@ -49,9 +49,9 @@ bool Watched(const std::string &path)
 // The errno the environment asks this call to fail with, or 0.
 int FailureFor(const char *call)
 {
-    const char *spec = std::getenv("KOLVANE_SHIM_FAIL");
+    const char *wanted = std::getenv("KOLVANE_SHIM_FAIL");
     const std::size_t length = std::strlen(call);
-    for (const char *p = spec; p != nullptr && *p != '\0';) {
+    for (const char *p = wanted; p != nullptr && *p != '\0';) {
         if (std::strncmp(p, call, length) == 0 && p[length] == ':')
             return std::atoi(p + length + 1);
         p = std::strchr(p, ',');
