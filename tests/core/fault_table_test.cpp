@@ -403,51 +403,73 @@ const auto kNothing = [](const std::filesystem::path &) {
 INSTANTIATE_TEST_SUITE_P(
     Table, SaveFaults,
     ::testing::Values(
-        SaveRow{"readOnlyFile",
-                [](const std::filesystem::path &p) {
-                    std::filesystem::permissions(p, std::filesystem::perms::owner_read
-                                                        | std::filesystem::perms::others_read);
-                },
-                [](const std::filesystem::path &p) {
-                    std::filesystem::permissions(p, std::filesystem::perms::all);
-                },
-                true, true},
+        SaveRow{.name = "readOnlyFile",
+                .breakIt =
+                    [](const std::filesystem::path &p) {
+                        std::filesystem::permissions(p, std::filesystem::perms::owner_read
+                                                            | std::filesystem::perms::others_read);
+                    },
+                .mend =
+                    [](const std::filesystem::path &p) {
+                        std::filesystem::permissions(p, std::filesystem::perms::all);
+                    },
+                .fails = true,
+                .needsModes = true},
         SaveRow{
-            "folderRemoved",
-            [](const std::filesystem::path &p) { std::filesystem::remove_all(p.parent_path()); },
-            [](const std::filesystem::path &p) {
-                std::filesystem::create_directory(p.parent_path());
-            },
-            true},
-        SaveRow{"shrunkSinceLoad",
-                [](const std::filesystem::path &p) { std::filesystem::resize_file(p, 10); },
-                kNothing, false},
-        SaveRow{"grownSinceLoad",
-                [](const std::filesystem::path &p) { std::filesystem::resize_file(p, 150'000); },
-                kNothing, false},
-        SaveRow{"outOfRoomPartWay",
-                [](const std::filesystem::path &p) { std::filesystem::resize_file(p, 0); },
-                kNothing, true, false, true},
-        // Network file systems and delayed allocation report a lack of room only on the flush.
-        SaveRow{"flushFails",
-                [](const std::filesystem::path &) {
-                    SetFileStepHook([](FileStep step) { return step == FileStep::Sync ? EIO : 0; });
+            .name = "folderRemoved",
+            .breakIt
+            = [](const std::filesystem::path &p) { std::filesystem::remove_all(p.parent_path()); },
+            .mend =
+                [](const std::filesystem::path &p) {
+                    std::filesystem::create_directory(p.parent_path());
                 },
-                [](const std::filesystem::path &) { SetFileStepHook({}); }, true},
-        SaveRow{"deletedBeforeSave",
-                [](const std::filesystem::path &p) { std::filesystem::remove(p); }, kNothing, false,
-                false, false,
+            .fails = true},
+        SaveRow{.name = "shrunkSinceLoad",
+                .breakIt
+                = [](const std::filesystem::path &p) { std::filesystem::resize_file(p, 10); },
+                .mend = kNothing,
+                .fails = false},
+        SaveRow{.name = "grownSinceLoad",
+                .breakIt
+                = [](const std::filesystem::path &p) { std::filesystem::resize_file(p, 150'000); },
+                .mend = kNothing,
+                .fails = false},
+        SaveRow{.name = "outOfRoomPartWay",
+                .breakIt
+                = [](const std::filesystem::path &p) { std::filesystem::resize_file(p, 0); },
+                .mend = kNothing,
+                .fails = true,
+                .sizeLimit = true},
+        // Network file systems and delayed allocation report a lack of room only on the flush.
+        SaveRow{.name = "flushFails",
+                .breakIt =
+                    [](const std::filesystem::path &) {
+                        SetFileStepHook(
+                            [](FileStep step) { return step == FileStep::Sync ? EIO : 0; });
+                    },
+                .mend = [](const std::filesystem::path &) { SetFileStepHook({}); },
+                .fails = true},
+        SaveRow{
+            .name = "deletedBeforeSave",
+            .breakIt = [](const std::filesystem::path &p) { std::filesystem::remove(p); },
+            .mend = kNothing,
+            .fails = false,
+            .fileAfter =
                 [](const std::vector<std::uint8_t> &file, const std::vector<std::uint8_t> &image) {
                     return file == image;
                 }},
         // The image goes over the start of whatever file now has the name; its longer tail stays.
-        SaveRow{"replacedThroughRename",
+        SaveRow{
+            .name = "replacedThroughRename",
+            .breakIt =
                 [](const std::filesystem::path &p) {
                     WriteBytes(p.parent_path() / "other.nes",
                                std::vector<std::uint8_t>(120'000, 0xEE));
                     std::filesystem::rename(p.parent_path() / "other.nes", p);
                 },
-                kNothing, false, false, false,
+            .mend = kNothing,
+            .fails = false,
+            .fileAfter =
                 [](const std::vector<std::uint8_t> &file, const std::vector<std::uint8_t> &image) {
                     return file.size() == 120'000
                            && std::equal(image.begin(), image.end(), file.begin())
