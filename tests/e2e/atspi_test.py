@@ -19,7 +19,8 @@ import time
 import pyatspi
 
 import processes
-from e2e_test import SKIP, Failure, expect, known_palette, start_xvfb, wait_for
+from e2e_test import (SKIP, Failure, expect, known_palette, runs_as_a_test, start_xvfb,
+                      wait_for)
 
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 
@@ -140,6 +141,36 @@ def step_what_the_palette_and_the_offsets_say(app, table):
     wait_for(lambda: not dialog.getState().contains(pyatspi.STATE_SHOWING), "the dialog closed")
 
 
+def application():
+    """The program on the accessibility bus, or None."""
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop[i]
+        if app is not None and app.name.lower() == "kolvane":
+            return app
+    return None
+
+
+def start_on_the_bus(program, work, display, *arguments):
+    """Starts the accessibility bus and the program, a copy beside the known palette in `work`,
+    with `arguments`; gives the program as the bus shows it."""
+    env = dict(os.environ, DISPLAY=display, HOME=work, XDG_RUNTIME_DIR=work)
+    # The launcher starts the accessibility bus's dbus-daemon outside its own process group;
+    # ended with SIGTERM the launcher ends it, and what is left carries the run's token.
+    processes.start([LAUNCHER, "--launch-immediately"], env=env,
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    folder = os.path.join(work, "program")
+    os.mkdir(folder)
+    shutil.copy(program, os.path.join(folder, "kolvane"))
+    with open(os.path.join(folder, "nes.pal"), "wb") as f:
+        f.write(known_palette())
+    app_env = dict(env, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    processes.start([os.path.join(folder, "kolvane"), *arguments], env=app_env,
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return wait_for(application, "Kolvane on the accessibility bus")
+
+
+@runs_as_a_test
 def main():
     program = os.path.abspath(sys.argv[1])
     processes.install()
@@ -151,81 +182,53 @@ def main():
         print("SKIPPED: no X server could be started here (Xvfb missing or refused to start)")
         return SKIP
     work = processes.temporary_folder("kolvane-atspi-")
-    try:
-        env = dict(os.environ, DISPLAY=display, HOME=work, XDG_RUNTIME_DIR=work)
-        # The launcher starts the accessibility bus's dbus-daemon outside its own process group;
-        # ended with SIGTERM the launcher ends it, and what is left carries the run's token.
-        processes.start([LAUNCHER, "--launch-immediately"], env=env,
-                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        folder = os.path.join(work, "program")
-        os.mkdir(folder)
-        shutil.copy(program, os.path.join(folder, "kolvane"))
-        with open(os.path.join(folder, "nes.pal"), "wb") as f:
-            f.write(known_palette())
-        rom = os.path.join(work, "game.nes")
-        original = bytes(i % 0x40 for i in range(1000))
-        with open(rom, "wb") as f:
-            f.write(original)
-        app_env = dict(env, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-        processes.start([os.path.join(folder, "kolvane"), rom], env=app_env,
-                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    rom = os.path.join(work, "game.nes")
+    original = bytes(i % 0x40 for i in range(1000))
+    with open(rom, "wb") as f:
+        f.write(original)
+    app = start_on_the_bus(program, work, display, rom)
+    grid = wait_for(lambda: find(app, pyatspi.ROLE_TABLE, "Bytes"), "the grid as a table")
 
-        def application():
-            desktop = pyatspi.Registry.getDesktop(0)
-            for i in range(desktop.childCount):
-                app = desktop[i]
-                if app is not None and app.name.lower() == "kolvane":
-                    return app
-            return None
-        app = wait_for(application, "Kolvane on the accessibility bus")
-        grid = wait_for(lambda: find(app, pyatspi.ROLE_TABLE, "Bytes"), "the grid as a table")
+    table = grid.queryTable()
+    expect(table.nRows == 10 and table.nColumns == 16,
+           f"the grid is a table of 10 rows and 16 columns ({table.nRows} x {table.nColumns})")
+    cell = table.getAccessibleAt(2, 5)
+    expect(cell.name == "25", f"cell 2, 5, away from the cursor, reads its value ({cell.name})")
+    names = [n.lower() for n in action_names(cell)]
+    expect("press" in names and "setfocus" in names, f"a cell can be focused and pressed ({names})")
+    expect(find(app, pyatspi.ROLE_SCROLL_BAR, "Pages") is not None, "the scroll bar is Pages")
+    expect(any(node.name.startswith("Offsets") for node in walk(app)),
+           "the offset column is Offsets")
+    expect(any(node.name.startswith("Colour of the selected byte") for node in walk(app)),
+           "the selection display's swatch is named")
 
-        table = grid.queryTable()
-        expect(table.nRows == 10 and table.nColumns == 16,
-               f"the grid is a table of 10 rows and 16 columns ({table.nRows} x {table.nColumns})")
-        cell = table.getAccessibleAt(2, 5)
-        expect(cell.name == "25", f"cell 2, 5, away from the cursor, reads its value ({cell.name})")
-        names = [n.lower() for n in action_names(cell)]
-        expect("press" in names and "setfocus" in names, f"a cell can be focused and pressed ({names})")
-        expect(find(app, pyatspi.ROLE_SCROLL_BAR, "Pages") is not None, "the scroll bar is Pages")
-        expect(any(node.name.startswith("Offsets") for node in walk(app)),
-               "the offset column is Offsets")
-        expect(any(node.name.startswith("Colour of the selected byte") for node in walk(app)),
-               "the selection display's swatch is named")
+    # An edit by accessible actions alone: focus the cell for offset 5 and press it.
+    target = table.getAccessibleAt(0, 5)
+    act(target, "SetFocus")
+    wait_for(lambda: target.getState().contains(pyatspi.STATE_SELECTED),
+             "the focused cell selected")
+    expect(True, "focusing a cell selects it")
+    act(target, "Press")
+    swatch = wait_for(lambda: find(app, pyatspi.ROLE_CHECK_BOX, "Colour 16"),
+                      "the palette dialog's swatch Colour 16")
+    expect("press" in [n.lower() for n in action_names(swatch)], "a swatch is a button")
+    act(swatch, "Press")
+    ok = find(app, pyatspi.ROLE_PUSH_BUTTON, "Ok")
+    expect(ok is not None, "the palette dialog's Ok button")
+    act(ok, "Press")
+    save = wait_for(lambda: find(app, pyatspi.ROLE_PUSH_BUTTON, "Save"), "the Save button")
+    expected = bytearray(original)
+    expected[5] = 0x16
 
-        # An edit by accessible actions alone: focus the cell for offset 5 and press it.
-        target = table.getAccessibleAt(0, 5)
-        act(target, "SetFocus")
-        wait_for(lambda: target.getState().contains(pyatspi.STATE_SELECTED),
-                 "the focused cell selected")
-        expect(True, "focusing a cell selects it")
-        act(target, "Press")
-        swatch = wait_for(lambda: find(app, pyatspi.ROLE_CHECK_BOX, "Colour 16"),
-                          "the palette dialog's swatch Colour 16")
-        expect("press" in [n.lower() for n in action_names(swatch)], "a swatch is a button")
-        act(swatch, "Press")
-        ok = find(app, pyatspi.ROLE_PUSH_BUTTON, "Ok")
-        expect(ok is not None, "the palette dialog's Ok button")
-        act(ok, "Press")
-        save = wait_for(lambda: find(app, pyatspi.ROLE_PUSH_BUTTON, "Save"), "the Save button")
-        expected = bytearray(original)
-        expected[5] = 0x16
-
-        def saved():
-            act(save, "Press")
-            time.sleep(0.2)
-            with open(rom, "rb") as f:
-                return f.read() == bytes(expected)
-        wait_for(saved, "the file saved with the edit", seconds=30)
-        expect(True, "the edit made through accessible actions is in the file")
-        step_what_the_palette_and_the_offsets_say(app, table)
-        return 0
-    except Failure as failure:
-        print("FAIL:", failure)
-        return 1
-    finally:
-        processes.end_all()
-        shutil.rmtree(work, ignore_errors=True)
+    def saved():
+        act(save, "Press")
+        time.sleep(0.2)
+        with open(rom, "rb") as f:
+            return f.read() == bytes(expected)
+    wait_for(saved, "the file saved with the edit", seconds=30)
+    expect(True, "the edit made through accessible actions is in the file")
+    step_what_the_palette_and_the_offsets_say(app, table)
+    return 0
 
 
 if __name__ == "__main__":

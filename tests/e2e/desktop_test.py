@@ -13,14 +13,13 @@ Needs Debian's python3-xlib. Exits 77 (skipped) only where no X server can be st
 import os
 import select
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
 
 import processes
 from e2e_test import (SKIP, Failure, Screen, close, expect, known_palette, main_window,
-                      start_xvfb, wait_for)
+                      runs_as_a_test, start_xvfb, wait_for)
 
 from Xlib import X, Xatom, display as xdisplay
 from Xlib.protocol import event as xevent
@@ -325,6 +324,7 @@ def check_style_option(screen, folder, work, pal, rom, image):
     expect(fusion_by_option == fusion, "-style Fusion FILE opens FILE in the Fusion style")
 
 
+@runs_as_a_test
 def main():
     processes.install()
     program = os.path.abspath(sys.argv[1])
@@ -333,31 +333,24 @@ def main():
         print("SKIPPED: no X server could be started here (Xvfb missing or refused to start)")
         return SKIP
     work = processes.temporary_folder("kolvane-desktop-")
-    try:
-        screen = Screen(display)
-        pal = known_palette()
-        folder = os.path.join(os.fsencode(work), b"program")
-        os.mkdir(folder)
-        shutil.copy(program, os.path.join(folder, b"kolvane"))
-        with open(os.path.join(folder, b"nes.pal"), "wb") as f:
-            f.write(pal)
-        roms = os.path.join(os.fsencode(work), b"roms")
-        os.mkdir(roms)
-        rom = os.path.join(roms, b"game.nes")
-        image = bytes((i * 5) % 0x40 for i in range(1000))
-        with open(rom, "wb") as f:
-            f.write(image)
+    screen = Screen(display)
+    pal = known_palette()
+    folder = os.path.join(os.fsencode(work), b"program")
+    os.mkdir(folder)
+    shutil.copy(program, os.path.join(folder, b"kolvane"))
+    with open(os.path.join(folder, b"nes.pal"), "wb") as f:
+        f.write(pal)
+    roms = os.path.join(os.fsencode(work), b"roms")
+    os.mkdir(roms)
+    rom = os.path.join(roms, b"game.nes")
+    image = bytes((i * 5) % 0x40 for i in range(1000))
+    with open(rom, "wb") as f:
+        f.write(image)
 
-        check_standard_keys(screen, folder, work, pal, rom, image)
-        check_drops(screen, folder, work, pal, roms)
-        check_style_option(screen, folder, work, pal, rom, image)
-        return 0
-    except Failure as failure:
-        print("FAIL:", failure)
-        return 1
-    finally:
-        processes.end_all()
-        shutil.rmtree(work, ignore_errors=True)
+    check_standard_keys(screen, folder, work, pal, rom, image)
+    check_drops(screen, folder, work, pal, roms)
+    check_style_option(screen, folder, work, pal, rom, image)
+    return 0
 
 
 if __name__ == "__main__":

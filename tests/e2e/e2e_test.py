@@ -156,6 +156,19 @@ class Failure(Exception):
     pass
 
 
+def runs_as_a_test(main):
+    """Wraps a real-window test's main: a failed check is said and gives 1, and whatever the
+    test started is ended, however it ends."""
+    @processes.ends_what_it_starts
+    def run(*args, **kwargs):
+        try:
+            return main(*args, **kwargs)
+        except Failure as failure:
+            print("FAIL:", failure)
+            return 1
+    return run
+
+
 def expect(condition, what):
     if not condition:
         raise Failure(what)
@@ -485,6 +498,7 @@ class Session:
         expect(True, "two quick clicks on two cells are two clicks; the edit lands on the second")
 
 
+@processes.ends_what_it_starts
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("program")
@@ -528,9 +542,6 @@ def main():
             session.screen.grab().save_png(args.screenshot + ".failure.png", (0, 0, 1024, 768))
             print("the screen at the failure:", args.screenshot + ".failure.png")
         return 1
-    finally:
-        processes.end_all()
-        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

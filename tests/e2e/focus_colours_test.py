@@ -317,6 +317,7 @@ def run_one(program_dir, rom, style, scale, part, results, log_dir):
         processes.end(server)
 
 
+@processes.ends_what_it_starts
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("program")
@@ -353,9 +354,6 @@ def main():
         results.report()
         print("FAIL:", failure)
         return 1
-    finally:
-        processes.end_all()
-        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -19,7 +19,7 @@ import zlib
 
 import processes
 from e2e_test import (SKIP, Failure, Screen, XwdImage, expect, known_palette, main_window,
-                      start_xvfb, wait_for)
+                      runs_as_a_test, start_xvfb, wait_for)
 
 SIZES = (16, 32)
 
@@ -145,24 +145,17 @@ def run(program, icon_folder, xpm_folder, work, display):
         log.close()
 
 
+@runs_as_a_test
 def main():
     processes.install()
     program, icon_folder, xpm_folder = (os.path.abspath(a) for a in sys.argv[1:4])
     work = processes.temporary_folder("kolvane-icon-")
-    try:
-        server, display = start_xvfb()
-        if server is None:
-            print("SKIPPED: no X server could be started here (Xvfb missing or refused to start)")
-            return SKIP
-        run(program, icon_folder, xpm_folder, work, display)
-        return 0
-    except Failure as failure:
-        print("FAILED:", failure)
-        return 1
-    finally:
-        processes.end_all()
-        # Only files of this test are in there, and nothing is mounted in it.
-        shutil.rmtree(work, ignore_errors=True)
+    server, display = start_xvfb()
+    if server is None:
+        print("SKIPPED: no X server could be started here (Xvfb missing or refused to start)")
+        return SKIP
+    run(program, icon_folder, xpm_folder, work, display)
+    return 0
 
 
 if __name__ == "__main__":

@@ -16,7 +16,6 @@ import re
 import shutil
 import subprocess
 import sys
-import time
 
 import processes
 from e2e_test import SKIP, Failure, expect, known_palette, start_xvfb, wait_for
@@ -81,6 +80,7 @@ class Speech:
             raise Failure(f"{what}: Orca said {self.since(mark)!r}")
 
 
+@processes.ends_what_it_starts
 def main():
     processes.install()
     program = os.path.abspath(sys.argv[1])
@@ -185,9 +185,6 @@ def main():
         if os.environ.get("KOLVANE_ORCA_LOG"):
             shutil.copy(os.path.join(work, "orca.log"), os.environ["KOLVANE_ORCA_LOG"])
         return 1
-    finally:
-        processes.end_all()
-        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

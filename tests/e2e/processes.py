@@ -111,6 +111,17 @@ def end_all():
         signal.signal(number, signal.SIG_DFL)
 
 
+def ends_what_it_starts(main):
+    """Wraps a test's main: when it returns or raises, end_all() ends every process it started
+    and removes the folders it made with temporary_folder()."""
+    def run(*args, **kwargs):
+        try:
+            return main(*args, **kwargs)
+        finally:
+            end_all()
+    return run
+
+
 def _guard(read_end, write_end, done_read):
     """The guardian: waits until the test process has ended, then ends what carries the token
     and removes the test's folders. It holds the other pipe's write end until it exits."""
