@@ -16,7 +16,7 @@ import time
 
 import pyatspi
 
-from atspi_test import LAUNCHER, act, application, find, start_on_the_bus
+from atspi_test import LAUNCHER, act, application, find, save_until, start_on_the_bus
 import processes
 from e2e_test import SKIP, expect, runs_as_a_test, start_xvfb, wait_for
 
@@ -108,12 +108,7 @@ def main():
     expected = bytearray(original_a)
     expected[0] = 0x16
 
-    def saved():
-        act(save, "Press")
-        time.sleep(0.2)
-        with open(a, "rb") as f:
-            return f.read() == bytes(expected)
-    wait_for(saved, "A saved with its one edit", seconds=30)
+    save_until(save, a, expected, "A saved with its one edit")
     expect(True, "the edit landed in A, at the byte the dialog was opened on")
     with open(b, "rb") as f:
         expect(f.read() == original_b, "B is untouched")

@@ -151,6 +151,17 @@ def application():
     return None
 
 
+def save_until(save, path, expected, what):
+    """Presses the Save button until the file at `path` holds `expected`: a press the program
+    takes before its last change has landed writes what it had then."""
+    def saved():
+        act(save, "Press")
+        time.sleep(0.2)
+        with open(path, "rb") as f:
+            return f.read() == bytes(expected)
+    wait_for(saved, what, seconds=30)
+
+
 def start_on_the_bus(program, work, display, *arguments):
     """Starts the accessibility bus and the program, a copy beside the known palette in `work`,
     with `arguments`; gives the program as the bus shows it."""
@@ -220,12 +231,7 @@ def main():
     expected = bytearray(original)
     expected[5] = 0x16
 
-    def saved():
-        act(save, "Press")
-        time.sleep(0.2)
-        with open(rom, "rb") as f:
-            return f.read() == bytes(expected)
-    wait_for(saved, "the file saved with the edit", seconds=30)
+    save_until(save, rom, expected, "the file saved with the edit")
     expect(True, "the edit made through accessible actions is in the file")
     step_what_the_palette_and_the_offsets_say(app, table)
     return 0

@@ -133,16 +133,19 @@ class XwdImage:
                       + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
 
 
-def start_xvfb():
+def start_xvfb(width=1024, height=768):
+    """An X server of the test's own on a free display: (the server, the display's name), or
+    (None, None) where none can start."""
     xvfb = shutil.which("Xvfb")
     if xvfb is None:
         return None, None
     read_fd, write_fd = os.pipe()
     # -noreset: by default the server resets when its last client leaves, and a program that
     # connects during the reset is turned away.
-    server = processes.start([xvfb, "-displayfd", str(write_fd), "-screen", "0", "1024x768x24",
-                              "-nolisten", "tcp", "-noreset"], pass_fds=(write_fd,),
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    server = processes.start([xvfb, "-displayfd", str(write_fd), "-screen", "0",
+                              f"{width}x{height}x24", "-nolisten", "tcp", "-noreset"],
+                             pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
     os.close(write_fd)
     with os.fdopen(read_fd) as pipe:
         number = pipe.readline().strip()

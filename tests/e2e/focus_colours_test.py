@@ -23,7 +23,8 @@ import tempfile
 import time
 
 import processes
-from e2e_test import SKIP, Failure, Screen, XwdImage, expect, known_palette, main_window, wait_for
+from e2e_test import (SKIP, Failure, Screen, XwdImage, expect, known_palette, main_window,
+                      start_xvfb, wait_for)
 
 STYLES = ("Fusion", "Windows")
 SCALES = (1, 1.5, 2)
@@ -33,25 +34,6 @@ DEADLINE_SECONDS = 270
 
 # A small image: colour bytes 00 to 3F and, every seventh byte, one of no colour (shown black).
 ROM = bytes(0x80 if i % 7 == 3 else i % 0x40 for i in range(1000))
-
-
-def start_xvfb(width, height):
-    """An X server on a free display, large enough for the window at scale 2."""
-    xvfb = shutil.which("Xvfb")
-    if xvfb is None:
-        return None, None
-    read_fd, write_fd = os.pipe()
-    server = processes.start([xvfb, "-displayfd", str(write_fd), "-screen", "0",
-                              f"{width}x{height}x24", "-nolisten", "tcp", "-noreset"],
-                             pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    with os.fdopen(read_fd) as pipe:
-        number = pipe.readline().strip()
-    if not number:
-        processes.end(server)
-        return None, None
-    return server, ":" + number
 
 
 class Shot:
