@@ -224,7 +224,10 @@ wine_env_start "$run/ctest" offscreen
 WINEPATH="$(winepath_of "$prefix/bin");$(winepath_of "$(dirname "${mingw_runtime[0]}")")"
 WINEPATH+=";$(winepath_of /usr/x86_64-w64-mingw32/lib)"
 export WINEPATH
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 --no-tests=error
+# A Wine program now and then ends before its first line when many start at once (seen here:
+# no output, 0.03 s); such a test gets one more run. A test that fails in earnest fails twice.
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 --no-tests=error \
+    --repeat until-pass:2
 wine_env_stop
 unset WINEPATH
 
