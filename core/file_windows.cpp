@@ -226,7 +226,7 @@ bool File::Reserve(std::uint64_t length)
     // A file system that cannot reserve room is written all the same.
     const DWORD error = ::GetLastError();
     if (error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED
-        || error == ERROR_INVALID_FUNCTION)
+        || error == ERROR_INVALID_FUNCTION || error == ERROR_CALL_NOT_IMPLEMENTED)
         return true;
     return Fail();
 }

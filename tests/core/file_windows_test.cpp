@@ -272,6 +272,27 @@ TEST_P(WideNames, AFailureNamesTheFileInUtf8)
         << window.messages[0].text;
 }
 
+// A file deleted since it was opened is written through a temporary file beside it and moved to
+// its name whole: afterwards the folder holds that one file, the image exactly.
+TEST_P(WideNames, AFileDeletedBeforeSaveComesBackWholeAndAlone)
+{
+    const std::filesystem::path path = dir.Path() / std::filesystem::path(GetParam().name);
+    std::filesystem::create_directories(path.parent_path());
+    WriteBytes(path, CountingBytes(300));
+    ASSERT_TRUE(global.OpenRom(path));
+    ASSERT_TRUE(global.WriteByte(7, 0x21));
+    std::filesystem::remove(path);
+    ASSERT_TRUE(global.SaveRom(path)) << (window.messages.empty() ? "" : window.messages[0].text);
+    std::vector<std::uint8_t> expected = CountingBytes(300);
+    expected[7] = 0x21;
+    EXPECT_EQ(ReadBytes(path), expected);
+    std::vector<std::filesystem::path> names;
+    for (const auto &entry : std::filesystem::directory_iterator(path.parent_path()))
+        names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::filesystem::path>{path.filename()});
+    EXPECT_TRUE(window.messages.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, WideNames,
     ::testing::Values(NameRow{"Japanese", u8"ポケモン.nes"}, NameRow{"Accented", u8"Pokémon.nes"},
