@@ -232,6 +232,15 @@ void PrintTo(const NameRow &row, std::ostream *os)
     *os << row.label;
 }
 
+// The names of what a folder holds.
+std::vector<std::filesystem::path> NamesIn(const std::filesystem::path &folder)
+{
+    std::vector<std::filesystem::path> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename());
+    return names;
+}
+
 class WideNames : public ::testing::TestWithParam<NameRow>, protected CoreFixture
 {
 protected:
@@ -251,10 +260,7 @@ TEST_P(WideNames, OpenEditAndSaveTheFileOfThatExactName)
     expected[299] = 0x3F;
     EXPECT_EQ(ReadBytes(path), expected);
     // Written under that name, not under a look-alike made of question marks.
-    std::vector<std::filesystem::path> names;
-    for (const auto &entry : std::filesystem::directory_iterator(path.parent_path()))
-        names.push_back(entry.path().filename());
-    EXPECT_EQ(names, std::vector<std::filesystem::path>{path.filename()});
+    EXPECT_EQ(NamesIn(path.parent_path()), std::vector<std::filesystem::path>{path.filename()});
     EXPECT_TRUE(window.messages.empty());
 }
 
@@ -286,10 +292,7 @@ TEST_P(WideNames, AFileDeletedBeforeSaveComesBackWholeAndAlone)
     std::vector<std::uint8_t> expected = CountingBytes(300);
     expected[7] = 0x21;
     EXPECT_EQ(ReadBytes(path), expected);
-    std::vector<std::filesystem::path> names;
-    for (const auto &entry : std::filesystem::directory_iterator(path.parent_path()))
-        names.push_back(entry.path().filename());
-    EXPECT_EQ(names, std::vector<std::filesystem::path>{path.filename()});
+    EXPECT_EQ(NamesIn(path.parent_path()), std::vector<std::filesystem::path>{path.filename()});
     EXPECT_TRUE(window.messages.empty());
 }
 
