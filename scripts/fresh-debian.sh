@@ -12,6 +12,11 @@
 #   scripts/fresh-debian.sh package DEB   apt installs DEB; then `kolvane --version`, an
 #                                         offscreen start with a file, and the real-window test
 #                                         of the installed program
+#   scripts/fresh-debian.sh windows       that user runs `sudo ./scripts/windows.sh`, as the
+#                                         README says: the Windows build, its tests under Wine,
+#                                         the zip and the installer (the Windows libraries it
+#                                         builds are kept in the cache, in windows/, as apt's
+#                                         .deb files are)
 #   scripts/fresh-debian.sh cleanup-test  the removal of a root is safe: a process left running
 #                                         inside it is ended, nothing stays mounted, the
 #                                         machine's /dev is untouched
@@ -29,12 +34,12 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 script="$here/scripts/$(basename "$0")"
 mode=${1:-}
 case "$mode" in
-readme | run | cleanup-test) ;;
+readme | run | windows | cleanup-test) ;;
 package)
     deb=$(realpath "${2:?usage: fresh-debian.sh package DEB}")
     ;;
 *)
-    echo "usage: fresh-debian.sh readme | run | package DEB | cleanup-test" >&2
+    echo "usage: fresh-debian.sh readme | run | windows | package DEB | cleanup-test" >&2
     exit 2
     ;;
 esac
@@ -256,6 +261,10 @@ mount -t devpts -o newinstance,ptmxmode=0666,mode=0620,gid=5 devpts "$root/dev/p
 mount -t tmpfs -o mode=1777,nosuid,nodev shm "$root/dev/shm"
 mkdir -p "$root/var/cache/apt/archives"
 mount --bind "$cache/archives" "$root/var/cache/apt/archives"
+if [ "$mode" = windows ]; then
+    mkdir -p "$cache/windows" "$root/var/cache/kolvane-windows"
+    mount --bind "$cache/windows" "$root/var/cache/kolvane-windows"
+fi
 
 if [ "$mode" = cleanup-test ]; then
     # Left running on purpose: it ignores SIGTERM and works in the root's /dev/shm, which keeps
@@ -286,7 +295,7 @@ in_root() {
 in_root chown _apt:root /var/cache/apt/archives/partial
 in_root apt-get update -qq
 
-if [ "$mode" = readme ] || [ "$mode" = run ]; then
+if [ "$mode" = readme ] || [ "$mode" = run ] || [ "$mode" = windows ]; then
     stage "a user with sudo, and a clone of the repository"
     in_root apt-get install -y -qq --no-install-recommends sudo git ca-certificates >/dev/null
     in_root useradd --create-home --shell /bin/bash newuser
@@ -300,6 +309,21 @@ if [ "$mode" = readme ]; then
     stage "the README's test command, as that user"
     in_root sudo -u newuser -H bash -c 'cd ~/kolvane && ./scripts/test.sh'
     stage "the README's test command passed on a fresh Debian 12"
+    exit 0
+fi
+
+if [ "$mode" = windows ]; then
+    stage "the README's Windows build command, as that user with sudo"
+    in_root sudo -u newuser -H bash -c 'cd ~/kolvane && sudo ./scripts/windows.sh'
+    package=$root/home/newuser/kolvane/build/windows/package
+    version=$(sed -n 's/^project(Kolvane VERSION \([0-9.]*\).*/\1/p' "$here/CMakeLists.txt")
+    for made in "kolvane-$version-windows-x64.zip" "kolvane-$version-windows-x64-setup.exe"; do
+        if [ ! -s "$package/$made" ]; then
+            echo "fresh-debian.sh: windows.sh left no $made" >&2
+            exit 1
+        fi
+    done
+    stage "windows.sh built, tested and packaged Kolvane for Windows on a fresh Debian 12"
     exit 0
 fi
 
