@@ -137,26 +137,17 @@ std::optional<std::uint64_t> File::Length()
     return static_cast<std::uint64_t>(info.st_size);
 }
 
-bool File::ReadAtStart(std::span<std::uint8_t> into)
+std::optional<std::size_t> File::ReadSomeAt(std::span<std::uint8_t> into, std::uint64_t position)
 {
-    if (const int injected = InjectedError(FileStep::Read))
-        return Fail(injected);
-    std::size_t done = 0;
-    while (done < into.size()) {
-        const ssize_t got
-            = ::pread(fd_, into.data() + done, into.size() - done, static_cast<off_t>(done));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return Fail();
+    for (;;) {
+        const ssize_t got = ::pread(fd_, into.data(), into.size(), static_cast<off_t>(position));
+        if (got >= 0)
+            return static_cast<std::size_t>(got);
+        if (errno != EINTR) {
+            Fail();
+            return std::nullopt;
         }
-        if (got == 0) {
-            error_ = "The file is shorter than it was";
-            return false;
-        }
-        done += static_cast<std::size_t>(got);
     }
-    return true;
 }
 
 bool File::Reserve(std::uint64_t length)
@@ -176,26 +167,18 @@ bool File::Reserve(std::uint64_t length)
     return true;
 }
 
-bool File::WriteAtStart(std::span<const std::uint8_t> bytes)
+std::optional<std::size_t> File::WriteSomeAt(std::span<const std::uint8_t> bytes,
+                                             std::uint64_t position)
 {
-    if (const int injected = InjectedError(FileStep::Write))
-        return Fail(injected);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put
-            = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            return Fail();
+    for (;;) {
+        const ssize_t put = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(position));
+        if (put >= 0)
+            return static_cast<std::size_t>(put);
+        if (errno != EINTR) {
+            Fail();
+            return std::nullopt;
         }
-        if (put == 0) {
-            errno = EIO;
-            return Fail();
-        }
-        done += static_cast<std::size_t>(put);
     }
-    return true;
 }
 
 bool File::Sync()
@@ -209,38 +192,20 @@ bool File::Sync()
     return true;
 }
 
-bool File::Close()
+int File::CloseDescriptor(int fd)
 {
-    if (fd_ < 0)
-        return true;
-    const int fd = std::exchange(fd_, -1);
-    const int injected = InjectedError(FileStep::Close);
-    // The descriptor is released whatever happens; POSIX leaves it unspecified after EINTR, and
-    // on Linux it is closed then, so it is never closed twice.
-    const bool closed = ::close(fd) == 0;
-    const int error = errno;
-    if (!temporary_.empty()) {
-        ::unlink(temporary_.c_str());
-        temporary_.clear();
-        target_.clear();
-    }
-    if (!closed)
-        return Fail(error);
-    if (injected != 0)
-        return Fail(injected);
-    return true;
+    // POSIX leaves the descriptor unspecified after EINTR; on Linux it is closed then, so it is
+    // never closed twice.
+    return ::close(fd) == 0 ? 0 : errno;
 }
 
-bool File::Commit()
+void File::RemoveFile(const std::filesystem::path &path)
 {
-    if (temporary_.empty())
-        return Close();
-    const std::filesystem::path temporary = std::exchange(temporary_, {});
-    const std::filesystem::path target = std::exchange(target_, {});
-    if (!Close()) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
+    ::unlink(path.c_str());
+}
+
+bool File::MoveToName(const std::filesystem::path &temporary, const std::filesystem::path &target)
+{
     // Never over a file that appeared at the name meanwhile: that one is left as it is, and the
     // next save writes into it in place.
     bool moved

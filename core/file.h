@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -55,6 +56,19 @@ private:
     static File Open(const std::filesystem::path &path, int flags, int *openError = nullptr);
     bool Fail();
     bool Fail(int error);
+
+    // The system's own steps, in file.cpp (POSIX) and file_windows.cpp; file_common.cpp builds
+    // the rest of File on them.
+    // Reads or writes a first part of the span at `position`: how many bytes moved (0 at the end
+    // of the file), or nothing when the system failed, its reason in Error().
+    std::optional<std::size_t> ReadSomeAt(std::span<std::uint8_t> into, std::uint64_t position);
+    std::optional<std::size_t> WriteSomeAt(std::span<const std::uint8_t> bytes,
+                                           std::uint64_t position);
+    // Releases the descriptor whatever the system reports: 0, or the errno it reported.
+    static int CloseDescriptor(int fd);
+    static void RemoveFile(const std::filesystem::path &path);
+    // Gives a closed temporary file the name it stands in for, never over a file that is there.
+    bool MoveToName(const std::filesystem::path &temporary, const std::filesystem::path &target);
 
     int fd_ = -1;
     std::string error_;

@@ -186,28 +186,18 @@ OVERLAPPED At(std::uint64_t position)
 
 } // namespace
 
-bool File::ReadAtStart(std::span<std::uint8_t> into)
+std::optional<std::size_t> File::ReadSomeAt(std::span<std::uint8_t> into, std::uint64_t position)
 {
-    if (const int injected = InjectedError(FileStep::Read))
-        return Fail(injected);
-    const HANDLE handle = HandleOf(fd_);
-    std::size_t done = 0;
-    while (done < into.size()) {
-        const auto chunk = static_cast<DWORD>(std::min(into.size() - done, MAX_CHUNK));
-        OVERLAPPED at = At(done);
-        DWORD got = 0;
-        if (!::ReadFile(handle, into.data() + done, chunk, &got, &at)) {
-            if (::GetLastError() != ERROR_HANDLE_EOF)
-                return Fail();
-            got = 0;
-        }
-        if (got == 0) {
-            error_ = "The file is shorter than it was";
-            return false;
-        }
-        done += got;
+    const auto chunk = static_cast<DWORD>(std::min(into.size(), MAX_CHUNK));
+    OVERLAPPED at = At(position);
+    DWORD got = 0;
+    if (!::ReadFile(HandleOf(fd_), into.data(), chunk, &got, &at)) {
+        if (::GetLastError() == ERROR_HANDLE_EOF)
+            return 0;
+        Fail();
+        return std::nullopt;
     }
-    return true;
+    return got;
 }
 
 bool File::Reserve(std::uint64_t length)
@@ -231,23 +221,17 @@ bool File::Reserve(std::uint64_t length)
     return Fail();
 }
 
-bool File::WriteAtStart(std::span<const std::uint8_t> bytes)
+std::optional<std::size_t> File::WriteSomeAt(std::span<const std::uint8_t> bytes,
+                                             std::uint64_t position)
 {
-    if (const int injected = InjectedError(FileStep::Write))
-        return Fail(injected);
-    const HANDLE handle = HandleOf(fd_);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const auto chunk = static_cast<DWORD>(std::min(bytes.size() - done, MAX_CHUNK));
-        OVERLAPPED at = At(done);
-        DWORD put = 0;
-        if (!::WriteFile(handle, bytes.data() + done, chunk, &put, &at))
-            return Fail();
-        if (put == 0)
-            return Fail(EIO);
-        done += put;
+    const auto chunk = static_cast<DWORD>(std::min(bytes.size(), MAX_CHUNK));
+    OVERLAPPED at = At(position);
+    DWORD put = 0;
+    if (!::WriteFile(HandleOf(fd_), bytes.data(), chunk, &put, &at)) {
+        Fail();
+        return std::nullopt;
     }
-    return true;
+    return put;
 }
 
 bool File::Sync()
@@ -259,37 +243,19 @@ bool File::Sync()
     return true;
 }
 
-bool File::Close()
+int File::CloseDescriptor(int fd)
 {
-    if (fd_ < 0)
-        return true;
-    const int fd = std::exchange(fd_, -1);
-    const int injected = InjectedError(FileStep::Close);
-    // _close closes the handle too; it is released whatever either reports.
-    const bool closed = ::_close(fd) == 0;
-    const int error = errno;
-    if (!temporary_.empty()) {
-        ::DeleteFileW(temporary_.c_str());
-        temporary_.clear();
-        target_.clear();
-    }
-    if (!closed)
-        return Fail(error);
-    if (injected != 0)
-        return Fail(injected);
-    return true;
+    // _close closes the handle too; it is released whatever it reports.
+    return ::_close(fd) == 0 ? 0 : errno;
 }
 
-bool File::Commit()
+void File::RemoveFile(const std::filesystem::path &path)
 {
-    if (temporary_.empty())
-        return Close();
-    const std::filesystem::path temporary = std::exchange(temporary_, {});
-    const std::filesystem::path target = std::exchange(target_, {});
-    if (!Close()) {
-        ::DeleteFileW(temporary.c_str());
-        return false;
-    }
+    ::DeleteFileW(path.c_str());
+}
+
+bool File::MoveToName(const std::filesystem::path &temporary, const std::filesystem::path &target)
+{
     // Never over a file that appeared at the name meanwhile (no MOVEFILE_REPLACE_EXISTING); the
     // move is on the device before it returns.
     if (!::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
