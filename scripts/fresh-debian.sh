@@ -186,25 +186,7 @@ stage() {
 }
 
 # The machine's own Debian mirror for bookworm, from its apt sources (deb822 or one-line form).
-mirror=$(python3 - <<'EOF'
-import glob, re
-for path in sorted(glob.glob("/etc/apt/sources.list.d/*.sources")):
-    for stanza in open(path).read().split("\n\n"):
-        fields = dict(re.findall(r"^(\w[\w-]*):\s*(.*)$", stanza, re.M))
-        if "deb" in fields.get("Types", "").split() and \
-                "bookworm" in fields.get("Suites", "").split():
-            print(fields["URIs"].split()[0]); raise SystemExit
-for path in ["/etc/apt/sources.list"] + sorted(glob.glob("/etc/apt/sources.list.d/*.list")):
-    try:
-        lines = open(path).read().splitlines()
-    except OSError:
-        continue
-    for line in lines:
-        m = re.match(r"^deb\s+(?:\[[^]]*\]\s+)?(\S+)\s+bookworm\s", line)
-        if m:
-            print(m.group(1)); raise SystemExit
-EOF
-)
+mirror=$(python3 "$here/scripts/bookworm_source.py" mirror) || mirror=""
 if [ -z "$mirror" ]; then
     echo "fresh-debian.sh: this machine's apt sources name no Debian bookworm mirror" >&2
     exit 1

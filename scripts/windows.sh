@@ -82,29 +82,7 @@ fetched_before() {
         >/dev/null 2>&1
 }
 if ! has_deb_src && { [ "$(id -u)" -eq 0 ] || ! fetched_before; }; then
-    src=$(python3 - <<'EOF'
-import glob, re
-for path in sorted(glob.glob("/etc/apt/sources.list.d/*.sources")):
-    for stanza in open(path).read().split("\n\n"):
-        fields = dict(re.findall(r"^(\w[\w-]*):\s*(.*)$", stanza, re.M))
-        suites = fields.get("Suites", "").split()
-        if "deb" in fields.get("Types", "").split() and "bookworm" in suites:
-            print("Types: deb-src")
-            for key in ("URIs", "Suites", "Components", "Signed-By"):
-                if key in fields:
-                    print(f"{key}: {fields[key]}")
-            raise SystemExit
-for path in ["/etc/apt/sources.list"] + sorted(glob.glob("/etc/apt/sources.list.d/*.list")):
-    try:
-        lines = open(path).read().splitlines()
-    except OSError:
-        continue
-    for line in lines:
-        m = re.match(r"^deb(\s+(?:\[[^]]*\]\s+)?\S+\s+bookworm\s.*)$", line)
-        if m:
-            print("deb-src" + m.group(1)); raise SystemExit
-EOF
-    )
+    src=$(python3 "$here/scripts/bookworm_source.py" deb-src) || src=""
     if [ -z "$src" ]; then
         echo "windows.sh: this machine's apt sources name no Debian bookworm mirror" >&2
         exit 1
