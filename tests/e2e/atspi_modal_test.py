@@ -16,9 +16,9 @@ import time
 
 import pyatspi
 
-from atspi_test import LAUNCHER, act, application, find, save_until, start_on_the_bus
+from atspi_test import act, application, find, needs_launcher, save_until, start_on_the_bus
 import processes
-from e2e_test import SKIP, expect, runs_as_a_test, start_xvfb, wait_for
+from e2e_test import expect, own_display, runs_as_a_test, wait_for
 
 
 def showing(node):
@@ -42,13 +42,8 @@ def windows(app):
 def main():
     processes.install()
     program = os.path.abspath(sys.argv[1])
-    if not os.path.exists(LAUNCHER):
-        print(f"FAIL: {LAUNCHER} is missing; scripts/setup.sh installs at-spi2-core")
-        return 1
-    server, display = start_xvfb()
-    if server is None:
-        print("SKIPPED: no X server could be started here (Xvfb missing or refused to start)")
-        return SKIP
+    needs_launcher()
+    display = own_display()
     work = processes.temporary_folder("kolvane-atspi-modal-")
     a, b = os.path.join(work, "a.nes"), os.path.join(work, "b.nes")
     original_a = bytes(i % 0x40 for i in range(1000))

@@ -19,10 +19,14 @@ import time
 import pyatspi
 
 import processes
-from e2e_test import (SKIP, Failure, expect, known_palette, runs_as_a_test, start_xvfb,
-                      wait_for)
+from e2e_test import Failure, expect, known_palette, own_display, runs_as_a_test, wait_for
 
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+
+
+def needs_launcher():
+    if not os.path.exists(LAUNCHER):
+        raise Failure(f"{LAUNCHER} is missing; scripts/setup.sh installs at-spi2-core")
 
 
 def walk(node, depth=0):
@@ -185,13 +189,8 @@ def start_on_the_bus(program, work, display, *arguments):
 def main():
     program = os.path.abspath(sys.argv[1])
     processes.install()
-    if not os.path.exists(LAUNCHER):
-        print(f"FAIL: {LAUNCHER} is missing; scripts/setup.sh installs at-spi2-core")
-        return 1
-    server, display = start_xvfb()
-    if server is None:
-        print("SKIPPED: no X server could be started here (Xvfb missing or refused to start)")
-        return SKIP
+    needs_launcher()
+    display = own_display()
     work = processes.temporary_folder("kolvane-atspi-")
     rom = os.path.join(work, "game.nes")
     original = bytes(i % 0x40 for i in range(1000))

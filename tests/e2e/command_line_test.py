@@ -15,8 +15,8 @@ import sys
 import tempfile
 
 import processes
-from e2e_test import (SKIP, Screen, close, expect, known_palette, main_window, runs_as_a_test,
-                      start_xvfb, wait_for)
+from e2e_test import (Screen, close, expect, known_palette, main_window, own_display,
+                      runs_as_a_test, wait_for)
 
 # (name, arguments, status, what standard output starts with, what standard error holds)
 ENDING_ROWS = [
@@ -54,10 +54,7 @@ def main():
     work = processes.temporary_folder("kolvane-cli-")
     run_ending_rows(program)
 
-    server, display = start_xvfb()
-    if server is None:
-        print("SKIPPED: no X server could be started here (Xvfb missing or refused to start)")
-        return SKIP
+    display = own_display()
     screen = Screen(display)
     pal = known_palette()
     folder = os.path.join(work, "program")

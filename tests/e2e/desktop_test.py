@@ -18,8 +18,8 @@ import tempfile
 import time
 
 import processes
-from e2e_test import (SKIP, Failure, Screen, close, expect, known_palette, main_window,
-                      runs_as_a_test, start_xvfb, wait_for)
+from e2e_test import (Failure, Screen, close, expect, known_palette, main_window, own_display,
+                      runs_as_a_test, wait_for)
 
 from Xlib import X, Xatom, display as xdisplay
 from Xlib.protocol import event as xevent
@@ -328,10 +328,7 @@ def check_style_option(screen, folder, work, pal, rom, image):
 def main():
     processes.install()
     program = os.path.abspath(sys.argv[1])
-    server, display = start_xvfb()
-    if server is None:
-        print("SKIPPED: no X server could be started here (Xvfb missing or refused to start)")
-        return SKIP
+    display = own_display()
     work = processes.temporary_folder("kolvane-desktop-")
     screen = Screen(display)
     pal = known_palette()

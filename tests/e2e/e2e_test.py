@@ -159,9 +159,28 @@ class Failure(Exception):
     pass
 
 
+class Skipped(Exception):
+    """What this machine lacks for the test to run at all: the test is skipped, not failed."""
+
+
+def own_display(width=1024, height=768):
+    """The display of an X server of the test's own; the test is skipped where none can start."""
+    server, display = start_xvfb(width, height)
+    if server is None:
+        raise Skipped("no X server could be started here (Xvfb missing or refused to start)")
+    return display
+
+
+def needs_tools(*tools):
+    """Fails the test, naming them, when any of these programs is missing."""
+    missing = [tool for tool in tools if shutil.which(tool) is None]
+    if missing:
+        raise Failure(f"{', '.join(missing)} missing; scripts/setup.sh installs them")
+
+
 def runs_as_a_test(main):
-    """Wraps a real-window test's main: a failed check is said and gives 1, and whatever the
-    test started is ended, however it ends."""
+    """Wraps a real-window test's main: a failed check is said and gives 1, a test this machine
+    cannot run gives SKIP, and whatever the test started is ended, however it ends."""
     @processes.ends_what_it_starts
     def run(*args, **kwargs):
         try:
@@ -169,6 +188,9 @@ def runs_as_a_test(main):
         except Failure as failure:
             print("FAIL:", failure)
             return 1
+        except Skipped as skipped:
+            print("SKIPPED:", skipped)
+            return SKIP
     return run
 
 
@@ -515,14 +537,8 @@ def main():
     args = parser.parse_args()
 
     processes.install()
-    for tool in ("xdotool", "xwd", "xprop"):
-        if shutil.which(tool) is None:
-            print(f"FAIL: {tool} is missing; scripts/setup.sh installs it")
-            return 1
-    server, display = start_xvfb()
-    if server is None:
-        print("SKIPPED: no X server could be started here (Xvfb missing or refused to start)")
-        return SKIP
+    needs_tools("xdotool", "xwd", "xprop")
+    display = own_display()
 
     work = processes.temporary_folder("kolvane-e2e-")
     session = None

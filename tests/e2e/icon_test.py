@@ -18,8 +18,8 @@ import sys
 import zlib
 
 import processes
-from e2e_test import (SKIP, Failure, Screen, XwdImage, expect, known_palette, main_window,
-                      runs_as_a_test, start_xvfb, wait_for)
+from e2e_test import (Failure, Screen, XwdImage, expect, known_palette, main_window, own_display,
+                      runs_as_a_test, wait_for)
 
 SIZES = (16, 32)
 
@@ -150,10 +150,7 @@ def main():
     processes.install()
     program, icon_folder, xpm_folder = (os.path.abspath(a) for a in sys.argv[1:4])
     work = processes.temporary_folder("kolvane-icon-")
-    server, display = start_xvfb()
-    if server is None:
-        print("SKIPPED: no X server could be started here (Xvfb missing or refused to start)")
-        return SKIP
+    display = own_display()
     run(program, icon_folder, xpm_folder, work, display)
     return 0
 

@@ -18,7 +18,7 @@ import subprocess
 import sys
 
 import processes
-from e2e_test import SKIP, Failure, expect, known_palette, start_xvfb, wait_for
+from e2e_test import Failure, Skipped, expect, known_palette, own_display, runs_as_a_test, wait_for
 
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 NEEDED = ["orca", "openbox", "speech-dispatcher", "xdotool", "dbus-send"]
@@ -80,7 +80,7 @@ class Speech:
             raise Failure(f"{what}: Orca said {self.since(mark)!r}")
 
 
-@processes.ends_what_it_starts
+@runs_as_a_test
 def main():
     processes.install()
     program = os.path.abspath(sys.argv[1])
@@ -88,12 +88,8 @@ def main():
     if not os.path.exists(LAUNCHER):
         missing.append(LAUNCHER)
     if missing:
-        print("SKIPPED: Orca's test needs", ", ".join(missing), "(scripts/setup.sh installs them)")
-        return SKIP
-    server, display = start_xvfb()
-    if server is None:
-        print("SKIPPED: no X server could be started here (Xvfb missing or refused to start)")
-        return SKIP
+        raise Skipped(f"Orca's test needs {', '.join(missing)} (scripts/setup.sh installs them)")
+    display = own_display()
     work = processes.temporary_folder("kolvane-orca-")
     runtime = os.path.join(work, "run")
     try:
@@ -180,11 +176,10 @@ def main():
         wait_for(saved, "the file saved with the one byte edited")
         expect(True, "the file changed in exactly the edited byte")
         return 0
-    except Failure as failure:
-        print("FAIL:", failure)
+    except Failure:
         if os.environ.get("KOLVANE_ORCA_LOG"):
             shutil.copy(os.path.join(work, "orca.log"), os.environ["KOLVANE_ORCA_LOG"])
-        return 1
+        raise
 
 
 if __name__ == "__main__":
