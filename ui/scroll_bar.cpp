@@ -75,27 +75,10 @@ VScrollBar::VScrollBar(QWidget *parent)
 
 void VScrollBar::paintEvent(QPaintEvent *event)
 {
-    if (inBand_) {
-        QScrollBar::paintEvent(event);
-        return;
-    }
-    // Qt's raster engine hands a fill of 96 lines or more to a pool of threads, which it
-    // starts on its first such fill; the style's groove is one, and starting those threads was
-    // most of what this bar cost the program's first frame. Rendered in bands of 64 lines, each
-    // pixel is the one the style paints and no thread is needed. The bands lie on multiples of
-    // 64 from the top, whole device pixels at every usual scale, so no two bands share a row.
-    constexpr int BAND_LINES = 64;
-    QPainter painter(this);
-    const QRect area = event->rect();
-    inBand_ = true;
-    for (int top = area.top() / BAND_LINES * BAND_LINES; top <= area.bottom(); top += BAND_LINES) {
-        const QRegion band = event->region() & QRect(0, top, width(), BAND_LINES);
-        if (!band.isEmpty())
-            render(&painter, band.boundingRect().topLeft(), band, {});
-    }
-    inBand_ = false;
+    QScrollBar::paintEvent(event);
     if (!hasFocus())
         return;
+    QPainter painter(this);
     QStyleOptionFocusRect focus;
     focus.initFrom(this);
     focus.rect = rect().adjusted(1, 1, -1, -1);

@@ -23,14 +23,12 @@ signals:
     void Scroll();
 
 protected:
-    // The style's bar, painted in bands (see the definition), and with the focus a dotted frame
-    // inside its edge, which the style draws on no scroll bar.
+    // The style draws no focus on a scroll bar; this draws a dotted frame inside its edge.
     void paintEvent(QPaintEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 
 private:
     int valueAtPress_ = 0;
-    bool inBand_ = false;    // painting one band of the bar
     int wheelRemainder_ = 0; // of a notch, in angle units: up is positive
 };
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The window's icon, and what opening the window loads: under Xvfb, once the main window's
 first frame is on screen, no image-format plug-in may be mapped into the program nor even looked
-for (Qt's plug-in log), no pool of threads may have been started for painting, and the icon the window hands X (_NET_WM_ICON, 16 and 32 pixels) must be
+for (Qt's plug-in log), and the icon the window hands X (_NET_WM_ICON, 16 and 32 pixels) must be
 the packaged pencil, pixel for pixel, as the PNGs and the XPM drawings give it.
 
 Usage: icon_test.py PROGRAM ICON_FOLDER XPM_FOLDER
@@ -135,13 +135,6 @@ def run(program, icon_folder, xpm_folder, work, display):
         looked = [line for line in log.read().decode(errors="replace").splitlines()
                   if "imageformats" in line]
         expect(not looked, f"no image-format plug-in is even looked for ({looked[:3]})")
-        tasks = f"/proc/{started.pid}/task"
-        pooled = []
-        for task in os.listdir(tasks):
-            with open(os.path.join(tasks, task, "comm")) as f:
-                if f.read().strip() == "Thread (pooled)":
-                    pooled.append(task)
-        expect(not pooled, f"no pool of painting threads is started for the first frame ({pooled})")
         icons = window_icons(screen, window)
         for size in SIZES:
             want = png_pixels(os.path.join(icon_folder, f"pencil-{size}.png"))
