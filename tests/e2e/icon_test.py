@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The window's icon, and what opening the window loads: under Xvfb, once the main window's
 first frame is on screen, no image-format plug-in may be mapped into the program nor even looked
-for (Qt's plug-in log), and the icon the window hands X (_NET_WM_ICON, 16 and 32 pixels) must be
-the packaged pencil, pixel for pixel, as the PNGs and the XPM drawings give it.
+for (Qt's plug-in log), Qt's pool of painting threads must not have been started, and the icon
+the window hands X (_NET_WM_ICON, 16 and 32 pixels) must be the packaged pencil, pixel for pixel,
+as the PNGs and the XPM drawings give it.
 
 Usage: icon_test.py PROGRAM ICON_FOLDER XPM_FOLDER
 
@@ -106,6 +107,14 @@ def painted(screen, window):
     return len(colours) > 1
 
 
+def thread_name(pid, task):
+    try:
+        with open(f"/proc/{pid}/task/{task}/comm") as f:
+            return f.read().strip()
+    except FileNotFoundError:  # the thread has ended meanwhile
+        return ""
+
+
 def run(program, icon_folder, xpm_folder, work, display):
     screen = Screen(display)
     for size in SIZES:
@@ -135,6 +144,9 @@ def run(program, icon_folder, xpm_folder, work, display):
         looked = [line for line in log.read().decode(errors="replace").splitlines()
                   if "imageformats" in line]
         expect(not looked, f"no image-format plug-in is even looked for ({looked[:3]})")
+        pooled = [task for task in os.listdir(f"/proc/{started.pid}/task")
+                  if thread_name(started.pid, task) == "Thread (pooled)"]
+        expect(not pooled, f"no painting thread is started for the first frame ({pooled})")
         icons = window_icons(screen, window)
         for size in SIZES:
             want = png_pixels(os.path.join(icon_folder, f"pencil-{size}.png"))

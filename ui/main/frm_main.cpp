@@ -8,6 +8,7 @@
 #include "palette/frm_pal.h"
 #include "picture_box.h"
 #include "pixel_layout.h"
+#include "program_style.h"
 #include "qt_convert.h"
 #include "resources/program_icons.h"
 #include "scroll_bar.h"
@@ -83,8 +84,9 @@ frmMain::~frmMain() = default;
 void frmMain::BuildControls()
 {
     setWindowTitle(QStringLiteral("Kolvane"));
-    // Before the menu bar is made: no image-format plug-in is loaded to open the window.
-    UseStyleIconsWithoutPlugins();
+    // Before the menu bar and the scroll bar are made: the first frame loads no image-format
+    // plug-in, nor starts Qt's painting threads for the scroll bar.
+    UseProgramStyle();
     setWindowIcon(ProgramIcon());
 
     auto *client = new QWidget(this);
