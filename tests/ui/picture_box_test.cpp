@@ -118,6 +118,25 @@ INSTANTIATE_TEST_SUITE_P(
                 false}),
     [](const ::testing::TestParamInfo<TextRow> &info) { return info.param.name; });
 
+// The face named for Courier is the one the system itself gives for a request of Courier New, to
+// the glyph's advance, at the sizes the windows use.
+TEST(CourierBold, IsTheFaceTheSystemGivesForCourierNew)
+{
+    for (const qreal points : {8.25, 9.0}) {
+        QFont asked(QStringLiteral("Courier New"));
+        asked.setStyleHint(QFont::TypeWriter);
+        asked.setPointSizeF(points);
+        asked.setBold(true);
+        asked.setHintingPreference(QFont::PreferFullHinting);
+        const QFont ours = CourierBold(points);
+        EXPECT_EQ(QFontInfo(ours).family(), QFontInfo(asked).family()) << points;
+        EXPECT_EQ(QFontInfo(ours).bold(), QFontInfo(asked).bold()) << points;
+        EXPECT_EQ(QFontMetrics(ours).horizontalAdvance(QStringLiteral("0x004FFFF0 Double")),
+                  QFontMetrics(asked).horizontalAdvance(QStringLiteral("0x004FFFF0 Double")))
+            << points;
+    }
+}
+
 // Lines printed before a font change are laid out again in the new font.
 TEST(PrintedText, FollowsAFontChange)
 {
