@@ -111,9 +111,10 @@ public:
     }
 
 private:
-    // Qt's raster engine fills fewer than 96 spans on the painting thread itself; a band's most
-    // is two spans a row, the outline of a rectangle across it.
-    static constexpr int BAND_LINES = 47;
+    // Qt's raster engine fills fewer than 96 spans on the painting thread itself, and the groove's
+    // gradient is a span a row. (Scaled, the style's outlines are two a row and may still reach
+    // the pool; every band more costs a whole drawing of the bar.)
+    static constexpr int BAND_LINES = 95;
 
     // Draws the control band by band, each through a painter of its own on the same pixels, whose
     // system clip is the band: a clip the style sets while drawing keeps within it. Only Fusion,
@@ -145,13 +146,14 @@ private:
                                toDevice.dx() / ratio, toDevice.dy() / ratio);
         const QRegion allowed
             = engine->systemClip().isEmpty() ? QRegion(target.rect()) : engine->systemClip();
+        // One image over the same pixels, and so one engine, for every band.
+        QImage pixels(const_cast<uchar *>(target.constBits()), target.width(), target.height(),
+                      target.bytesPerLine(), target.format());
+        pixels.setDevicePixelRatio(ratio);
         for (int top = area.top(); top <= area.bottom(); top += BAND_LINES) {
             const QRegion band = allowed & QRect(0, top, target.width(), BAND_LINES);
             if (band.isEmpty())
                 continue;
-            QImage pixels(const_cast<uchar *>(target.constBits()), target.width(), target.height(),
-                          target.bytesPerLine(), target.format());
-            pixels.setDevicePixelRatio(ratio);
             pixels.paintEngine()->setSystemClip(band);
             QPainter bandPainter(&pixels);
             bandPainter.setWorldTransform(world);

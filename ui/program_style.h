@@ -10,7 +10,7 @@ namespace kolvane {
 //   files as PNG, stated.
 // - Qt's raster engine hands a fill of 96 spans or more to a pool of threads, which it starts on
 //   the first such fill; a scroll bar's groove is one, a span for each row of pixels. This style
-//   draws scroll bars in bands a few dozen rows high, so that the pool is not started for them.
+//   draws Fusion's scroll bars in bands of 95 rows, so that the pool is not started for them.
 // Installed once; later calls do nothing unless the application's style was replaced meanwhile.
 void UseProgramStyle();
 
