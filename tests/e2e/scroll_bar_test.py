@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""The scroll bar as the screen shows it: under Xvfb, the main window's bar, with no file and with
+a file open, is pixel for pixel the bar Fusion draws in a plain window of its own in the same
+state, whatever the program does to draw it.
+
+Usage: scroll_bar_test.py PROGRAM REFERENCE
+
+REFERENCE is the plain bar's program (tests/support/scroll_bar_window.cpp).
+Exits 77 (skipped) only where no X server can be started.
+"""
+import os
+import shutil
+import subprocess
+import sys
+
+import processes
+from e2e_test import (Screen, XwdImage, expect, known_palette, main_window, own_display,
+                      runs_as_a_test, wait_for)
+
+BAR = (584, 8, 17, 321)  # in the client area, which starts below the menu bar
+PAGE = 160
+
+
+def window_image(screen, window):
+    data = subprocess.run(["xwd", "-id", window, "-silent"], env=screen.env, check=True,
+                          capture_output=True, timeout=30).stdout
+    return XwdImage(data)
+
+
+def pixels(image, left, top, width, height):
+    return [image.rgb(x, y) for y in range(top, top + height) for x in range(left, left + width)]
+
+
+def settled(grab):
+    """The same picture twice in a row: whatever was still being drawn is done."""
+    last = [None]
+
+    def same():
+        now = grab()
+        if last[0] is not None and now == last[0]:
+            return now
+        last[0] = now
+        return None
+    return wait_for(same, "a settled picture")
+
+
+def reference_bar(screen, reference, maximum, env, work):
+    args = [reference] + ([str(maximum)] if maximum is not None else [])
+    log = open(os.path.join(work, "reference.log"), "w+b")
+    started = processes.start(args, env=env, cwd=work, stdout=log, stderr=subprocess.STDOUT)
+    try:
+        window = wait_for(lambda: sorted(screen.visible_windows("^Scroll bar as Fusion")),
+                          "the plain bar's window")[0]
+        return settled(lambda: pixels(window_image(screen, window), 0, 0, *BAR[2:]))
+    finally:
+        processes.end(started)
+        log.close()
+
+
+def program_bar(screen, folder, rom, env, work):
+    log = open(os.path.join(work, "program.log"), "w+b")
+    args = [os.path.join(folder, "kolvane"), "-style", "fusion"] + ([rom] if rom else [])
+    started = processes.start(args, env=env, cwd=work, stdout=log, stderr=subprocess.STDOUT)
+    try:
+        window = main_window(screen, started, log)
+
+        def client_top():
+            # The black offset column starts 8 pixels below the client area's top.
+            image = window_image(screen, window)
+            top = next((y for y in range(0, 100) if image.rgb(20, y) == (0, 0, 0)
+                        and image.rgb(20, y + 300) == (0, 0, 0)), None)
+            return None if top is None else (top - 8,)
+        top, = wait_for(client_top, "the main window painted")
+        left, y, width, height = BAR
+        return settled(lambda: pixels(window_image(screen, window), left, top + y, width, height))
+    finally:
+        processes.end(started)
+        log.close()
+
+
+def run(program, reference, work, display):
+    screen = Screen(display)
+    folder = os.path.join(work, "program")
+    os.mkdir(folder)
+    shutil.copy(program, os.path.join(folder, "kolvane"))
+    with open(os.path.join(folder, "nes.pal"), "wb") as f:
+        f.write(known_palette())
+    rom = os.path.join(work, "pages.nes")
+    with open(rom, "wb") as f:
+        f.write(bytes(i % 0x40 for i in range(100 * PAGE)))
+    env = dict(screen.env, QT_QPA_PLATFORM="xcb", HOME=work, XDG_RUNTIME_DIR=work)
+    for variable in ("QT_STYLE_OVERRIDE", "QT_SCALE_FACTOR", "QT_FONT_DPI", "QT_PLUGIN_PATH"):
+        env.pop(variable, None)
+    for state, file, maximum in (("with no file", None, None),
+                                 ("with a file of 101 pages", rom, 100)):
+        want = reference_bar(screen, reference, maximum, env, work)
+        seen = program_bar(screen, folder, file, env, work)
+        differ = [i for i, (a, b) in enumerate(zip(seen, want)) if a != b]
+        first = (f", first at {differ[0] % BAR[2]},{differ[0] // BAR[2]}: "
+                 f"{seen[differ[0]]} for {want[differ[0]]}") if differ else ""
+        expect(len(set(want)) > 3 and not differ,
+               f"{state}, the bar on screen is Fusion's to the pixel ({len(differ)} differ{first})")
+
+
+@runs_as_a_test
+def main():
+    processes.install()
+    program, reference = (os.path.abspath(a) for a in sys.argv[1:3])
+    work = processes.temporary_folder("kolvane-scroll-bar-")
+    display = own_display()
+    run(program, reference, work, display)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
