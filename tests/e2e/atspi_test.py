@@ -11,7 +11,6 @@ Save, all as accessible actions, and checks the file's bytes. Exits 77 (skipped)
 server can be started.
 """
 import os
-import shutil
 import subprocess
 import sys
 import time
@@ -19,7 +18,7 @@ import time
 import pyatspi
 
 import processes
-from e2e_test import Failure, expect, known_palette, own_display, runs_as_a_test, wait_for
+from e2e_test import Failure, expect, own_display, program_folder, runs_as_a_test, wait_for
 
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 
@@ -174,11 +173,7 @@ def start_on_the_bus(program, work, display, *arguments):
     # ended with SIGTERM the launcher ends it, and what is left carries the run's token.
     processes.start([LAUNCHER, "--launch-immediately"], env=env,
                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    folder = os.path.join(work, "program")
-    os.mkdir(folder)
-    shutil.copy(program, os.path.join(folder, "kolvane"))
-    with open(os.path.join(folder, "nes.pal"), "wb") as f:
-        f.write(known_palette())
+    folder = program_folder(program, work)
     app_env = dict(env, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
     processes.start([os.path.join(folder, "kolvane"), *arguments], env=app_env,
                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

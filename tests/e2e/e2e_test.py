@@ -32,6 +32,17 @@ def known_palette():
     return bytes(b for i in range(64) for b in (i * 4, 255 - i, 7))
 
 
+def program_folder(program, work):
+    """A folder "program" in work holding a copy of the program, as "kolvane", and beside it a
+    nes.pal of the known palette; the folder's path."""
+    folder = os.path.join(work, "program")
+    os.mkdir(folder)
+    shutil.copy(program, os.path.join(folder, "kolvane"))
+    with open(os.path.join(folder, "nes.pal"), "wb") as f:
+        f.write(known_palette())
+    return folder
+
+
 class Screen:
     def __init__(self, display):
         self.display = display

@@ -24,7 +24,7 @@ import time
 
 import processes
 from e2e_test import (SKIP, Failure, Screen, XwdImage, expect, known_palette, main_window,
-                      start_xvfb, wait_for)
+                      program_folder, start_xvfb, wait_for)
 
 STYLES = ("Fusion", "Windows")
 SCALES = (1, 1.5, 2)
@@ -317,11 +317,7 @@ def main():
     work = processes.temporary_folder("kolvane-focus-")
     results = Results()
     try:
-        folder = os.path.join(work, "program")
-        os.mkdir(folder)
-        shutil.copy(args.program, os.path.join(folder, "kolvane"))
-        with open(os.path.join(folder, "nes.pal"), "wb") as f:
-            f.write(known_palette())
+        folder = program_folder(args.program, work)
         rom = os.path.join(work, "game.nes")
         with open(rom, "wb") as f:
             f.write(ROM)

@@ -12,14 +12,13 @@ Exits 77 (skipped) only where no X server can be started.
 """
 import os
 import re
-import shutil
 import struct
 import subprocess
 import sys
 import zlib
 
 import processes
-from e2e_test import (Failure, Screen, XwdImage, expect, known_palette, main_window, own_display,
+from e2e_test import (Failure, Screen, XwdImage, expect, main_window, own_display, program_folder,
                       runs_as_a_test, wait_for)
 
 SIZES = (16, 32)
@@ -123,11 +122,7 @@ def run(program, icon_folder, xpm_folder, work, display):
         expect(len(png) == size * size and same_pixels(png, xpm),
                f"the packaged {size}-pixel PNG and the XPM drawing agree")
 
-    folder = os.path.join(work, "program")
-    os.mkdir(folder)
-    shutil.copy(program, os.path.join(folder, "kolvane"))
-    with open(os.path.join(folder, "nes.pal"), "wb") as f:
-        f.write(known_palette())
+    folder = program_folder(program, work)
     env = dict(screen.env, QT_QPA_PLATFORM="xcb", QT_DEBUG_PLUGINS="1", HOME=work,
                XDG_RUNTIME_DIR=work)
     env.pop("QT_PLUGIN_PATH", None)

@@ -18,7 +18,7 @@ import subprocess
 import sys
 
 import processes
-from e2e_test import Failure, Skipped, expect, known_palette, own_display, runs_as_a_test, wait_for
+from e2e_test import Failure, Skipped, expect, own_display, program_folder, runs_as_a_test, wait_for
 
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 NEEDED = ["orca", "openbox", "speech-dispatcher", "xdotool", "dbus-send"]
@@ -125,11 +125,7 @@ def main():
         start("/usr/bin/python3", "-c", ORCA, speech.path)
         speech.wait(0, "Screen reader on", "Orca started", seconds=60)
 
-        folder = os.path.join(work, "program")
-        os.mkdir(folder)
-        shutil.copy(program, os.path.join(folder, "kolvane"))
-        with open(os.path.join(folder, "nes.pal"), "wb") as f:
-            f.write(known_palette())
+        folder = program_folder(program, work)
         rom = os.path.join(work, "game.nes")
         original = bytes(i % 0x40 for i in range(1000))
         with open(rom, "wb") as f:

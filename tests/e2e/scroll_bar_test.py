@@ -9,12 +9,11 @@ REFERENCE is the plain bar's program (tests/support/scroll_bar_window.cpp).
 Exits 77 (skipped) only where no X server can be started.
 """
 import os
-import shutil
 import subprocess
 import sys
 
 import processes
-from e2e_test import (Screen, XwdImage, expect, known_palette, main_window, own_display,
+from e2e_test import (Screen, XwdImage, expect, main_window, own_display, program_folder,
                       runs_as_a_test, wait_for)
 
 BAR = (584, 8, 17, 321)  # in the client area, which starts below the menu bar
@@ -80,11 +79,7 @@ def program_bar(screen, folder, rom, env, work):
 
 def run(program, reference, work, display):
     screen = Screen(display)
-    folder = os.path.join(work, "program")
-    os.mkdir(folder)
-    shutil.copy(program, os.path.join(folder, "kolvane"))
-    with open(os.path.join(folder, "nes.pal"), "wb") as f:
-        f.write(known_palette())
+    folder = program_folder(program, work)
     rom = os.path.join(work, "pages.nes")
     with open(rom, "wb") as f:
         f.write(bytes(i % 0x40 for i in range(100 * PAGE)))
