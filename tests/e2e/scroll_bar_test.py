@@ -11,6 +11,7 @@ Exits 77 (skipped) only where no X server can be started.
 import os
 import subprocess
 import sys
+import time
 
 import processes
 from e2e_test import (Screen, XwdImage, expect, main_window, own_display, program_folder,
@@ -56,7 +57,9 @@ def reference_bar(screen, reference, maximum, env, work):
         log.close()
 
 
-def program_bar(screen, folder, rom, env, work):
+def program_bar(screen, folder, rom, env, work, want):
+    """The main window's bar once it shows the same as want, or as it shows after 30 seconds. A
+    slow start (under the sanitizers) shows a frame without the file before the file's."""
     log = open(os.path.join(work, "program.log"), "w+b")
     args = [os.path.join(folder, "kolvane"), "-style", "fusion"] + ([rom] if rom else [])
     started = processes.start(args, env=env, cwd=work, stdout=log, stderr=subprocess.STDOUT)
@@ -71,7 +74,12 @@ def program_bar(screen, folder, rom, env, work):
             return None if top is None else (top - 8,)
         top, = wait_for(client_top, "the main window painted")
         left, y, width, height = BAR
-        return settled(lambda: pixels(window_image(screen, window), left, top + y, width, height))
+        deadline = time.monotonic() + 30
+        while True:
+            seen = pixels(window_image(screen, window), left, top + y, width, height)
+            if seen == want or time.monotonic() > deadline:
+                return seen
+            time.sleep(0.1)
     finally:
         processes.end(started)
         log.close()
@@ -89,7 +97,7 @@ def run(program, reference, work, display):
     for state, file, maximum in (("with no file", None, None),
                                  ("with a file of 101 pages", rom, 100)):
         want = reference_bar(screen, reference, maximum, env, work)
-        seen = program_bar(screen, folder, file, env, work)
+        seen = program_bar(screen, folder, file, env, work, want)
         differ = [i for i, (a, b) in enumerate(zip(seen, want)) if a != b]
         first = (f", first at {differ[0] % BAR[2]},{differ[0] // BAR[2]}: "
                  f"{seen[differ[0]]} for {want[differ[0]]}") if differ else ""
