@@ -118,11 +118,12 @@ private:
 
     // Draws the control band by band, each through a painter of its own on the same pixels, whose
     // system clip is the band: a clip the style sets while drawing keeps within it. Only Fusion,
-    // the style known to draw the same pixels so, is drawn in bands; Windows, for one, fills its
-    // groove with a pattern that a clip shifts, and the native styles draw past the painter. False,
-    // with nothing drawn, for other styles, where the painter does not paint an image (the backing
-    // store of every platform's window) through the raster engine at no more than a scale and with
-    // no clip of its own, or where the control is short enough to be filled whole.
+    // checked to draw the same pixels so at every scale, is drawn in bands; the Windows style
+    // draws some otherwise under a system clip when scaled, and the native styles draw past the
+    // painter. False, with nothing drawn, for other styles, where the painter does not paint an
+    // image (the backing store of every platform's window) through the raster engine at no more
+    // than a scale and with no clip of its own, or where the control is short enough to be filled
+    // whole.
     bool DrawnInBands(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
                       const QWidget *widget) const
     {
