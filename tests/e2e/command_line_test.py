@@ -15,8 +15,8 @@ import sys
 import tempfile
 
 import processes
-from e2e_test import (Screen, close, expect, known_palette, main_window, own_display,
-                      runs_as_a_test, wait_for)
+from e2e_test import (Screen, close, expect, known_palette, main_window,
+                      offset_column_top, own_display, runs_as_a_test, wait_for)
 
 # (name, arguments, status, what standard output starts with, what standard error holds)
 ENDING_ROWS = [
@@ -126,9 +126,7 @@ def main():
 
             def first_cells():
                 shot = screen.grab()
-                top = next((y for y in range(wy, wy + 100)
-                            if shot.rgb(wx + 20, y) == (0, 0, 0)
-                            and shot.rgb(wx + 20, y + 300) == (0, 0, 0)), None)
+                top = offset_column_top(shot, wx, wy)
                 if top is None:
                     return None
                 return [shot.rgb(wx + 72 + 32 * (k % 16) + 3, top + 32 * (k // 16) + 3)

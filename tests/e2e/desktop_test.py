@@ -18,8 +18,8 @@ import tempfile
 import time
 
 import processes
-from e2e_test import (Failure, Screen, close, expect, known_palette, main_window, own_display,
-                      runs_as_a_test, wait_for)
+from e2e_test import (Failure, Screen, close, expect, known_palette, main_window,
+                      offset_column_top, own_display, runs_as_a_test, wait_for)
 
 from Xlib import X, Xatom, display as xdisplay
 from Xlib.protocol import event as xevent
@@ -164,11 +164,8 @@ class Program:
                         self.screen.xdotool("getwindowgeometry", "--shell", self.window).split())
         wx, wy = int(geometry["X"]), int(geometry["Y"])
 
-        def offset_column_top():
-            shot = self.screen.grab()
-            return next((y for y in range(wy, wy + 100) if shot.rgb(wx + 20, y) == (0, 0, 0)
-                         and shot.rgb(wx + 20, y + 300) == (0, 0, 0)), None)
-        top = wait_for(offset_column_top, "the main window painted")
+        top = wait_for(lambda: offset_column_top(self.screen.grab(), wx, wy),
+                       "the main window painted")
         self.cx, self.cy = wx, top - 8  # the client area's top left corner
 
     def __exit__(self, *_):

@@ -215,6 +215,17 @@ def close(a, b, tolerance=2):
     return all(abs(p - q) <= tolerance for p, q in zip(a, b))
 
 
+def offset_column_top(image, left, top):
+    """The first row of the black offset column in a picture of the main window whose top left
+    corner is at left, top; None until the window has painted. An X window shows black until its
+    first frame, so a row counts only below one that is not black (the margin under the menu
+    bar)."""
+    x = left + 20
+    return next((y for y in range(top + 1, top + 100)
+                 if image.rgb(x, y - 1) != (0, 0, 0) and image.rgb(x, y) == (0, 0, 0)
+                 and image.rgb(x, y + 300) == (0, 0, 0)), None)
+
+
 MWM_FUNC_MAXIMIZE = 0x10
 MWM_DECOR_MAXIMIZE = 0x40
 
@@ -387,12 +398,8 @@ class Session:
 
         # The client area starts below the menu bar: find the top of the black offset column,
         # once the window has painted it.
-        def offset_column_top():
-            shot = screen.grab()
-            return next((y for y in range(self.wy, self.wy + 100)
-                         if shot.rgb(self.wx + 20, y) == (0, 0, 0)
-                         and shot.rgb(self.wx + 20, y + 300) == (0, 0, 0)), None)
-        self.top = wait_for(offset_column_top, "the main window painted")
+        self.top = wait_for(lambda: offset_column_top(screen.grab(), self.wx, self.wy),
+                            "the main window painted")
         self.cx, self.cy = self.wx, self.top - 8  # the client area's top left corner
         wait_for(lambda: (lambda shot: all(self.cell_colour(shot, k) == (0, 0, 0)
                                            for k in range(160)) and shot)(screen.grab()),

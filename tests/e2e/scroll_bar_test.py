@@ -14,8 +14,8 @@ import sys
 import time
 
 import processes
-from e2e_test import (Screen, XwdImage, expect, main_window, own_display, program_folder,
-                      runs_as_a_test, wait_for)
+from e2e_test import (Screen, XwdImage, expect, main_window, offset_column_top,
+                      own_display, program_folder, runs_as_a_test, wait_for)
 
 BAR = (584, 8, 17, 321)  # in the client area, which starts below the menu bar
 PAGE = 160
@@ -66,13 +66,9 @@ def program_bar(screen, folder, rom, env, work, want):
     try:
         window = main_window(screen, started, log)
 
-        def client_top():
-            # The black offset column starts 8 pixels below the client area's top.
-            image = window_image(screen, window)
-            top = next((y for y in range(0, 100) if image.rgb(20, y) == (0, 0, 0)
-                        and image.rgb(20, y + 300) == (0, 0, 0)), None)
-            return None if top is None else (top - 8,)
-        top, = wait_for(client_top, "the main window painted")
+        # The black offset column starts 8 pixels below the client area's top.
+        top = wait_for(lambda: offset_column_top(window_image(screen, window), 0, 0),
+                       "the main window painted") - 8
         left, y, width, height = BAR
         deadline = time.monotonic() + 30
         while True:
