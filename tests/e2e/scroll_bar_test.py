@@ -32,12 +32,13 @@ def pixels(image, left, top, width, height):
 
 
 def settled(grab):
-    """The same picture twice in a row: whatever was still being drawn is done."""
+    """The same painted picture twice in a row: whatever was still being drawn is done. A window
+    reads black until its first frame, and a bar is never one colour."""
     last = [None]
 
     def same():
         now = grab()
-        if last[0] is not None and now == last[0]:
+        if last[0] is not None and now == last[0] and len(set(now)) > 3:
             return now
         last[0] = now
         return None
@@ -97,7 +98,7 @@ def run(program, reference, work, display):
         differ = [i for i, (a, b) in enumerate(zip(seen, want)) if a != b]
         first = (f", first at {differ[0] % BAR[2]},{differ[0] // BAR[2]}: "
                  f"{seen[differ[0]]} for {want[differ[0]]}") if differ else ""
-        expect(len(set(want)) > 3 and not differ,
+        expect(not differ,
                f"{state}, the bar on screen is Fusion's to the pixel ({len(differ)} differ{first})")
 
 
