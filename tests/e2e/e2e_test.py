@@ -52,11 +52,20 @@ class Screen:
         return subprocess.run(args, env=self.env, check=check, capture_output=True, text=True,
                               timeout=30).stdout
 
-    def grab(self):
-        """The whole screen as (width, height, rgb bytes)."""
-        data = subprocess.run(["xwd", "-root", "-silent"], env=self.env, check=True,
-                              capture_output=True, timeout=30).stdout
-        return XwdImage(data)
+    def grab(self, window=None):
+        """The whole screen, or one window, as xwd reads it. On the way xwd looks at every window
+        on the screen, and gives up with BadWindow where one goes while it looks (a dialog or a
+        menu closing): then it reads again."""
+        what = ["-id", window] if window else ["-root"]
+        for attempt in range(20):
+            result = subprocess.run(["xwd", "-silent", *what], env=self.env,
+                                    capture_output=True, timeout=30)
+            if result.returncode == 0:
+                return XwdImage(result.stdout)
+            if b"BadWindow" not in result.stderr:
+                break
+            time.sleep(0.05)
+        raise Failure(f"xwd {' '.join(what)} failed: {result.stderr.decode(errors='replace')}")
 
     def xdotool(self, *args):
         return self.run("xdotool", *args)

@@ -17,13 +17,12 @@ import argparse
 import math
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
 
 import processes
-from e2e_test import (SKIP, Failure, Screen, XwdImage, expect, known_palette, main_window,
+from e2e_test import (SKIP, Failure, Screen, expect, known_palette, main_window,
                       program_folder, start_xvfb, wait_for)
 
 STYLES = ("Fusion", "Windows")
@@ -40,9 +39,7 @@ class Shot:
     """One window's pixels, read as the raw words of its dump, for quick comparison."""
 
     def __init__(self, screen, window):
-        data = subprocess.run(["xwd", "-id", window, "-silent"], env=screen.env, check=True,
-                              capture_output=True, timeout=30).stdout
-        self.image = XwdImage(data)
+        self.image = screen.grab(window)
         if self.image.bits_per_pixel != 32:
             raise Failure(f"a {self.image.bits_per_pixel}-bit screen; the test reads 32-bit ones")
         self.order = "little" if self.image.byte_order == 0 else "big"

@@ -18,7 +18,7 @@ import sys
 import zlib
 
 import processes
-from e2e_test import (Failure, Screen, XwdImage, expect, main_window, own_display, program_folder,
+from e2e_test import (Failure, Screen, expect, main_window, own_display, program_folder,
                       runs_as_a_test, wait_for)
 
 SIZES = (16, 32)
@@ -99,9 +99,7 @@ def same_pixels(got, want):
 
 def painted(screen, window):
     """True once the window holds more than one colour: its first frame has been drawn."""
-    data = subprocess.run(["xwd", "-id", window, "-silent"], env=screen.env, check=True,
-                          capture_output=True, timeout=30).stdout
-    image = XwdImage(data)
+    image = screen.grab(window)
     colours = {image.rgb(x, y) for x in range(0, image.width, 7) for y in range(0, image.height, 7)}
     return len(colours) > 1
 

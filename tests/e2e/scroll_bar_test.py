@@ -14,17 +14,11 @@ import sys
 import time
 
 import processes
-from e2e_test import (Screen, XwdImage, expect, main_window, offset_column_top,
-                      own_display, program_folder, runs_as_a_test, wait_for)
+from e2e_test import (Screen, expect, main_window, offset_column_top, own_display, program_folder,
+                      runs_as_a_test, wait_for)
 
 BAR = (584, 8, 17, 321)  # in the client area, which starts below the menu bar
 PAGE = 160
-
-
-def window_image(screen, window):
-    data = subprocess.run(["xwd", "-id", window, "-silent"], env=screen.env, check=True,
-                          capture_output=True, timeout=30).stdout
-    return XwdImage(data)
 
 
 def pixels(image, left, top, width, height):
@@ -52,7 +46,7 @@ def reference_bar(screen, reference, maximum, env, work):
     try:
         window = wait_for(lambda: sorted(screen.visible_windows("^Scroll bar as Fusion")),
                           "the plain bar's window")[0]
-        return settled(lambda: pixels(window_image(screen, window), 0, 0, *BAR[2:]))
+        return settled(lambda: pixels(screen.grab(window), 0, 0, *BAR[2:]))
     finally:
         processes.end(started)
         log.close()
@@ -68,12 +62,12 @@ def program_bar(screen, folder, rom, env, work, want):
         window = main_window(screen, started, log)
 
         # The black offset column starts 8 pixels below the client area's top.
-        top = wait_for(lambda: offset_column_top(window_image(screen, window), 0, 0),
+        top = wait_for(lambda: offset_column_top(screen.grab(window), 0, 0),
                        "the main window painted") - 8
         left, y, width, height = BAR
         deadline = time.monotonic() + 30
         while True:
-            seen = pixels(window_image(screen, window), left, top + y, width, height)
+            seen = pixels(screen.grab(window), left, top + y, width, height)
             if seen == want or time.monotonic() > deadline:
                 return seen
             time.sleep(0.1)
