@@ -57,7 +57,7 @@ class Screen:
         on the screen, and gives up with BadWindow where one goes while it looks (a dialog or a
         menu closing): then it reads again."""
         what = ["-id", window] if window else ["-root"]
-        for attempt in range(20):
+        for _ in range(20):
             result = subprocess.run(["xwd", "-silent", *what], env=self.env,
                                     capture_output=True, timeout=30)
             if result.returncode == 0:
